@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/drive_system.h"
+#include "platform/media_command.h"
+#include "platform/program_files.h"
+#include "platform/registry.h"
+#include "platform/system_facts.h"
+#include "platform/window_system.h"
+
+namespace quarvelin {
+
+// Every operating-system service the program uses. The windows reach the OS only through this.
+struct Machine {
+  DriveSystem& drives;
+  Registry& registry;
+  VersionQuery& version;
+  SystemFacts& system;
+  WindowSystem& windows;
+  MediaCommand& media;
+  ProgramFiles& files;
+};
+
+}  // namespace quarvelin

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace quarvelin {
+
+// Facts of the window system the windows are shown on.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  virtual int VerticalScrollBarWidth() = 0;
+  // Whether the window system honours window opacity.
+  virtual bool SupportsTranslucency() = 0;
+};
+
+}  // namespace quarvelin
