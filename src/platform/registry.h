@@ -6,7 +6,12 @@
 
 namespace quarvelin {
 
+// Platform identifiers of the version query. The first three are the Windows ones; a machine that is
+// not Windows at all reports kPlatformLinux, and the OS naming then takes its facts from the system.
+inline constexpr int kPlatformWin32s = 0;
+inline constexpr int kPlatformWin32Windows = 1;
 inline constexpr int kPlatformWin32Nt = 2;
+inline constexpr int kPlatformLinux = 100;
 
 // Read-only access to string values under the machine root of a registry.
 class Registry {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/system_facts.h"
+
+namespace quarvelin {
+
+// Where the facts are read from; tests hand in their own files.
+struct SystemFactFiles {
+  std::string meminfo = "/proc/meminfo";
+  std::string processStatus = "/proc/self/status";
+  // The first of these that can be read names the distribution.
+  std::vector<std::string> osRelease = {"/etc/os-release", "/usr/lib/os-release"};
+};
+
+// Memory from the kernel's counts, names from the C library, the OS name from os-release.
+class LinuxSystemFacts : public SystemFacts {
+ public:
+  explicit LinuxSystemFacts(SystemFactFiles files = {});
+  MemoryStatus Memory() override;
+  std::optional<std::string> ComputerName() override;
+  std::optional<std::string> UserName() override;
+  std::optional<std::string> OperatingSystemName() override;
+  std::string KernelRelease() override;
+
+ private:
+  SystemFactFiles files_;
+};
+
+}  // namespace quarvelin

@@ -1,0 +1,31 @@
+#include "platform/linux/window_system_linux.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+
+namespace quarvelin {
+namespace {
+
+QSize PrimaryScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->size() : QSize();
+}
+
+}  // namespace
+
+int QtWindowSystem::ScreenWidth() { return PrimaryScreenSize().width(); }
+
+int QtWindowSystem::ScreenHeight() { return PrimaryScreenSize().height(); }
+
+int QtWindowSystem::VerticalScrollBarWidth() {
+  const QStyle* style = QApplication::style();
+  return style != nullptr ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+}
+
+bool QtWindowSystem::SupportsTranslucency() {
+  return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+}  // namespace quarvelin

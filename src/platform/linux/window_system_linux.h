@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/window_system.h"
+
+namespace quarvelin {
+
+// The window system as Qt sees it. Needs the application object to exist.
+class QtWindowSystem : public WindowSystem {
+ public:
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  int VerticalScrollBarWidth() override;
+  // X11 ("xcb") honours window opacity; Wayland and the offscreen platform do not.
+  bool SupportsTranslucency() override;
+};
+
+}  // namespace quarvelin
