@@ -1,0 +1,168 @@
+#include "platform/linux/program_files_linux.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quarvelin {
+namespace {
+
+// Owns one open file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Closes now and tells whether the close succeeded (it may report a late write error).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::string& content) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::string RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// A symbolic link is written through: the file it points to is replaced, the link stays.
+std::string WriteTarget(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+  const std::string target = RealPath(path);
+  return target.empty() ? path : target;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty file beside target, with a name no other file has; the umask sets its mode.
+FileDescriptor CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath = target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    FileDescriptor fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.Valid() || errno != EEXIST) return fd;
+  }
+  return FileDescriptor(-1);
+}
+
+// The replacement takes over the old file's owner (where allowed) and permission bits.
+bool KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Makes the rename itself survive a power cut. Some file systems cannot sync a folder; the
+// rename has happened all the same.
+void SyncFolder(const std::string& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Valid()) ::fsync(fd.Get());
+}
+
+}  // namespace
+
+std::string LinuxProgramFiles::ExecutablePath() { return RealPath("/proc/self/exe"); }
+
+SettingsStorage::Loaded LinuxProgramFiles::Load(const std::string& path) {
+  Loaded file;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    file.outcome = (errno == ENOENT || errno == ENOTDIR) ? LoadOutcome::Missing : LoadOutcome::Unreadable;
+    return file;
+  }
+  file.outcome = LoadOutcome::Unreadable;
+  if (!S_ISREG(status.st_mode)) return file;
+  // O_NONBLOCK: should the path turn into a FIFO meanwhile, opening it must not wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return file;
+  file.content.reserve(static_cast<std::size_t>(status.st_size));
+  if (!ReadAll(fd.Get(), file.content)) {
+    file.content.clear();
+    return file;
+  }
+  file.outcome = LoadOutcome::Loaded;
+  return file;
+}
+
+bool LinuxProgramFiles::Replace(const std::string& path, std::string_view content) {
+  const std::string temporaryPath = WriteReplacement(path, content);
+  return !temporaryPath.empty() && CommitReplacement(temporaryPath, path);
+}
+
+std::string WriteReplacement(const std::string& path, std::string_view content) {
+  const std::string target = WriteTarget(path);
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return {};
+  // A file the user may not write stays untouched, even where the folder would allow a rename.
+  if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+    return {};
+  }
+  std::string temporaryPath;
+  FileDescriptor fd = CreateTemporaryBeside(target, temporaryPath);
+  if (!fd.Valid()) return {};
+  bool written = WriteAll(fd.Get(), content) && (!exists || KeepOwnerAndMode(fd.Get(), old)) &&
+                 ::fsync(fd.Get()) == 0;
+  written = fd.Close() && written;
+  if (!written) {
+    ::unlink(temporaryPath.c_str());
+    return {};
+  }
+  return temporaryPath;
+}
+
+bool CommitReplacement(const std::string& temporaryPath, const std::string& path) {
+  const std::string target = WriteTarget(path);
+  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+    ::unlink(temporaryPath.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(target));
+  return true;
+}
+
+}  // namespace quarvelin

@@ -1,0 +1,165 @@
+#include "settings/profile_text.h"
+
+#include <cstddef>
+
+namespace quarvelin {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// One line of the file: its content without the line ending, and where the next line begins.
+struct Line {
+  std::string_view content;
+  std::size_t next = 0;
+};
+
+// Walks the lines of the text once, front to back.
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view text) : text_(text) {
+    if (text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+  }
+
+  bool Next(Line& line) {
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', pos_);
+    line.next = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end == std::string_view::npos) end = text_.size();
+    std::string_view content = text_.substr(pos_, end - pos_);
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    line.content = content;
+    pos_ = line.next;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The name of a section header line ("[name]"); nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view content) {
+  const std::string_view trimmed = TrimBlanks(content);
+  if (!trimmed.starts_with('[')) return std::nullopt;
+  std::string_view name = trimmed.substr(1);
+  const std::size_t close = name.find(']');
+  if (close != std::string_view::npos) name = name.substr(0, close);
+  return TrimBlanks(name);
+}
+
+// A "key = value" line; the value is the view into the file's text, so its place is known.
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view content) {
+  const std::string_view trimmed = TrimBlanks(content);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+  const std::size_t equals = content.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string_view value = content.substr(equals + 1);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return KeyLine{TrimBlanks(content.substr(0, equals)), value};
+}
+
+// What one pass over the text finds out about a key.
+struct KeyPlace {
+  std::optional<std::string_view> value;   // the key's value, when the key is there
+  bool sectionFound = false;
+  std::size_t endOfSection = 0;            // just after the section's last non-blank line
+};
+
+KeyPlace LocateKey(std::string_view text, std::string_view section, std::string_view key) {
+  KeyPlace place;
+  LineScanner lines(text);
+  Line line;
+  while (lines.Next(line)) {
+    if (const auto name = SectionName(line.content)) {
+      if (place.sectionFound) break;
+      place.sectionFound = EqualsIgnoringCase(*name, section);
+      place.endOfSection = line.next;
+      continue;
+    }
+    if (!place.sectionFound) continue;
+    if (const auto keyLine = ParseKeyLine(line.content); keyLine && EqualsIgnoringCase(keyLine->key, key)) {
+      place.value = keyLine->value;
+      return place;
+    }
+    if (!TrimBlanks(line.content).empty()) place.endOfSection = line.next;
+  }
+  return place;
+}
+
+// The file's line ending: that of its first line, LF when it has none.
+std::string_view LineEnding(std::string_view text) {
+  const std::size_t end = text.find('\n');
+  return (end != std::string_view::npos && end > 0 && text[end - 1] == '\r') ? "\r\n" : "\n";
+}
+
+// Inserts whole lines at pos, first ending the line before pos when it has no line ending.
+std::string WithLinesInserted(std::string_view text, std::size_t pos, std::string_view lines) {
+  const std::string_view eol = LineEnding(text);
+  const std::size_t bodyStart = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  const bool lineOpen = pos > bodyStart && text[pos - 1] != '\n';
+  std::string result;
+  result.reserve(text.size() + lines.size() + 4 * eol.size());
+  result.append(text.substr(0, pos));
+  if (lineOpen) result.append(eol);
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    result.append(lines.substr(start, end - start)).append(eol);
+    start = end == std::string_view::npos ? lines.size() : end + 1;
+  }
+  result.append(text.substr(pos));
+  return result;
+}
+
+std::string KeyText(std::string_view key, std::string_view value) {
+  std::string line(key);
+  line.append("=").append(value);
+  return line;
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
+                                                 std::string_view key) {
+  return LocateKey(text, section, key).value;
+}
+
+std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value) {
+  const KeyPlace place = LocateKey(text, section, key);
+  if (place.value) {
+    const std::size_t begin = static_cast<std::size_t>(place.value->data() - text.data());
+    std::string result(text.substr(0, begin));
+    result.append(value).append(text.substr(begin + place.value->size()));
+    return result;
+  }
+  if (place.sectionFound) return WithLinesInserted(text, place.endOfSection, KeyText(key, value));
+  std::string lines = "[";
+  lines.append(section).append("]\n").append(KeyText(key, value));
+  return WithLinesInserted(text, text.size(), lines);
+}
+
+}  // namespace quarvelin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvelin {
+
+// Whole-file access for the settings file, so the settings logic stays free of OS calls.
+class SettingsStorage {
+ public:
+  enum class LoadOutcome {
+    Loaded,      // content holds the whole file
+    Missing,     // there is no file (nor, perhaps, its folder)
+    Unreadable,  // something is there but cannot be read as a regular file
+  };
+  struct Loaded {
+    LoadOutcome outcome = LoadOutcome::Missing;
+    std::string content;
+  };
+
+  virtual ~SettingsStorage() = default;
+  virtual Loaded Load(const std::string& path) = 0;
+  // Replaces the file's whole content so that, whatever happens meanwhile, the file is found either
+  // as it was or with the new content. False when the file cannot be written.
+  virtual bool Replace(const std::string& path, std::string_view content) = 0;
+};
+
+}  // namespace quarvelin
