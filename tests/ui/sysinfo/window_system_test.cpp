@@ -1,0 +1,20 @@
+// The Qt window system facts on the offscreen platform the window tests run on.
+#include "platform/linux/window_system_linux.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace quarvelin {
+namespace {
+
+TEST(QtWindowSystemTest, ReportsTheScreenAndNoTranslucencyOffscreen) {
+  QtWindowSystem windows;
+  EXPECT_GT(windows.ScreenWidth(), 0);
+  EXPECT_GT(windows.ScreenHeight(), 0);
+  EXPECT_GT(windows.VerticalScrollBarWidth(), 0);
+  ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+  EXPECT_FALSE(windows.SupportsTranslucency());
+}
+
+}  // namespace
+}  // namespace quarvelin
