@@ -17,10 +17,21 @@ enum DriveType : int {
   kDriveRamDisk = 6,
 };
 
-// Results of the reachability test that mean "cannot be reached".
+// Results of the reachability test.
+inline constexpr int kEntryFound = 0;
+inline constexpr int kNoEntry = 2;         // the root holds nothing
+inline constexpr int kPathNotFound = 3;    // the root is gone
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotReady = 21;       // no medium, or the device fails
+inline constexpr int kGeneralFailure = 31;
+// The three results that mean "cannot be reached".
 inline constexpr int kBadNetPath = 53;
-inline constexpr int kNetworkBusy = 54;
+inline constexpr int kNetworkBusy = 54;    // also: no answer within the time limit
 inline constexpr int kDeviceGone = 55;
+
+inline constexpr bool IsUnreachableCode(int code) {
+  return code == kBadNetPath || code == kNetworkBusy || code == kDeviceGone;
+}
 
 inline constexpr unsigned kFailCriticalErrors = 0x0001;
 inline constexpr std::uint32_t kSupportsSparseFiles = 0x40;
@@ -33,6 +44,10 @@ struct VolumeInformation {
 };
 
 // The machine's drives addressed by letter ('A'..'Z').
+//
+// LogicalDrives starts a survey: it takes a fresh snapshot of the drive table, and every later
+// query answers from that snapshot until the next LogicalDrives. None of the queries may block
+// for long: an implementation that can hang (network mounts) answers under a time limit.
 class DriveSystem {
  public:
   virtual ~DriveSystem() = default;
@@ -41,11 +56,12 @@ class DriveSystem {
   virtual int DriveTypeOf(char letter) = 0;
   // Sets the critical-error mode and returns the one it replaces.
   virtual unsigned SetErrorMode(unsigned mode) = 0;
-  // 0 when the root holds an entry; otherwise the failure code.
+  // kEntryFound when the root holds an entry; otherwise the failure code. Does not throw.
   virtual int FindFirstEntry(char letter) = 0;
   // Byte counts; nullopt when the query fails. May throw on a failure raised while measuring.
   virtual std::optional<std::int64_t> TotalBytes(char letter) = 0;
   virtual std::optional<std::int64_t> FreeBytesForCaller(char letter) = 0;
+  // nullopt when the volume cannot be asked. May throw like the size queries.
   virtual std::optional<VolumeInformation> VolumeInfo(char letter) = 0;
 };
 
