@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QIcon>
+#include <QTreeWidget>
+
+#include <vector>
+
+namespace quarvelin {
+
+struct ReportColumn {
+  QString caption;
+  int width = 0;
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// A report-style list: rows of a caption and sub items in columns, an icon per row taken by
+// index from a small-image list, at most one selected row, and a hint for the whole list.
+// - The selection can be set, cleared and counted from code; it stays visible without focus;
+//   a click on empty space clears it, as in the platform's lists.
+// - Setting a text or icon a row already shows changes nothing and repaints nothing.
+// - BeginUpdate/EndUpdate bracket a batch of changes. Repaints are posted and merged until
+//   control returns to the event loop, so a batch that does not return to it repaints at most
+//   once; EndUpdate of the outermost bracket lays the rows out once for the batch.
+// - Click is raised when a left click ends in the list (after the selection has followed it);
+//   KeyUp when a key is released while the list has the focus.
+// Rows, texts, icons and selection are readable through the QTreeWidget items; rowCount,
+// selectedRow and the hint (tool tip) are Qt properties.
+class ReportList : public QTreeWidget {
+  Q_OBJECT
+  Q_PROPERTY(int rowCount READ RowCount)
+  Q_PROPERTY(int selectedRow READ SelectedRow)
+  Q_PROPERTY(bool gridLines READ GridLines WRITE SetGridLines)
+
+ public:
+  explicit ReportList(QWidget* parent = nullptr);
+
+  void SetColumns(const std::vector<ReportColumn>& columns);
+  void SetHeadersVisible(bool visible);
+  bool GridLines() const { return gridLines_; }
+  void SetGridLines(bool on);
+  void SetSmallImages(std::vector<QIcon> images);
+
+  int RowCount() const { return topLevelItemCount(); }
+  // Appends a row with the caption and empty sub items; returns its position.
+  int AddRow(const QString& caption);
+  void Clear();
+  QString Caption(int row) const;
+  void SetCaption(int row, const QString& caption);
+  QString SubItem(int row, int index) const;
+  void SetSubItem(int row, int index, const QString& text);
+  int IconIndex(int row) const;
+  void SetIconIndex(int row, int imageIndex);
+  // The first row, from the top, whose caption begins with `prefix`; -1 when none does.
+  int FindCaptionPrefix(const QString& prefix) const;
+
+  bool Selected(int row) const;
+  void SetSelected(int row, bool selected);
+  int SelectedCount() const;
+  int SelectedRow() const;
+
+  void BeginUpdate() { ++updateDepth_; }
+  void EndUpdate();
+
+  QString Hint() const { return toolTip(); }
+  void SetHint(const QString& hint);
+
+ signals:
+  void Click();
+  void KeyUp(int key);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
+  void KeepSelectionVisibleWithoutFocus();
+
+  std::vector<QIcon> images_;
+  std::vector<Qt::Alignment> alignments_;
+  bool gridLines_ = false;
+  bool clickPressed_ = false;
+  int updateDepth_ = 0;
+};
+
+// Brackets a batch of changes to a list: BeginUpdate now, EndUpdate on every way out.
+class ListUpdate {
+ public:
+  explicit ListUpdate(ReportList& list) : list_(list) { list_.BeginUpdate(); }
+  ~ListUpdate() { list_.EndUpdate(); }
+  ListUpdate(const ListUpdate&) = delete;
+  ListUpdate& operator=(const ListUpdate&) = delete;
+
+ private:
+  ReportList& list_;
+};
+
+}  // namespace quarvelin
