@@ -105,7 +105,19 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string LinuxProgramFiles::ExecutablePath() { return RealPath("/proc/self/exe"); }
+std::string LinuxProgramFiles::ExecutablePath() {
+  std::string path = RealPath("/proc/self/exe");
+  if (!path.empty()) return path;
+  // An executable replaced while running (a rebuild, an upgrade) no longer resolves; the kernel still
+  // names the place it was started from, marked " (deleted)".
+  char buffer[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  path.assign(buffer, static_cast<std::size_t>(length));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
 
 SettingsStorage::Loaded LinuxProgramFiles::Load(const std::string& path) {
   Loaded file;

@@ -12,7 +12,8 @@ namespace quarvelin {
 // settings file beside it.
 class LinuxProgramFiles : public ProgramFiles, public SettingsStorage {
  public:
-  // The real path of /proc/self/exe; empty when it cannot be found.
+  // The real path of /proc/self/exe (for an executable replaced while running, the path it was
+  // started from); empty when it cannot be found.
   std::string ExecutablePath() override;
 
   // Never blocks on a FIFO or device: only a regular file (after following links) is read.
