@@ -4,6 +4,7 @@
 #include "platform/media_command.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
+#include "platform/settings_storage.h"
 #include "platform/system_facts.h"
 #include "platform/window_system.h"
 
@@ -18,6 +19,7 @@ struct Machine {
   WindowSystem& windows;
   MediaCommand& media;
   ProgramFiles& files;
+  SettingsStorage& storage;
 };
 
 }  // namespace quarvelin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/settings_storage.h"
+#include "platform/settings_storage.h"
 
 #include <cstdint>
 #include <string>

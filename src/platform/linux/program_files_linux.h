@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/program_files.h"
-#include "settings/settings_storage.h"
+#include "platform/settings_storage.h"
 
 #include <string>
 #include <string_view>
