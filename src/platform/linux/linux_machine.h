@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/linux/linux_drive_system.h"
+#include "platform/linux/media_command_linux.h"
+#include "platform/linux/program_files_linux.h"
+#include "platform/linux/registry_linux.h"
+#include "platform/linux/system_facts_linux.h"
+#include "platform/linux/window_system_linux.h"
+#include "platform/machine.h"
+
+namespace quarvelin {
+
+// The services of the Linux machine the program runs on. Needs the application object to exist.
+class LinuxMachine {
+ public:
+  LinuxMachine() = default;
+  LinuxMachine(const LinuxMachine&) = delete;
+  LinuxMachine& operator=(const LinuxMachine&) = delete;
+
+  Machine& Services() { return services_; }
+
+ private:
+  LinuxDriveSystem drives_;
+  LinuxRegistry registry_;
+  LinuxVersionQuery version_;
+  LinuxSystemFacts system_;
+  QtWindowSystem windows_;
+  LinuxMediaCommand media_;
+  LinuxProgramFiles files_;
+  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_};
+};
+
+}  // namespace quarvelin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "fake_media_command.h"
+#include "memory_program_files.h"
+#include "platform/machine.h"
+#include "scripted_drive_system.h"
+#include "scripted_registry.h"
+#include "scripted_system_facts.h"
+#include "scripted_window_system.h"
+
+namespace quarvelin::testing {
+
+// A whole machine with every service scripted; tests set the parts they need before use.
+struct ScriptedMachine {
+  ScriptedDriveSystem drives;
+  ScriptedRegistry registry;
+  ScriptedVersionQuery version;
+  ScriptedSystemFacts system;
+  ScriptedWindowSystem windows;
+  FakeMediaCommand media;
+  MemoryProgramFiles files;
+  Machine services{drives, registry, version, system, windows, media, files, files};
+};
+
+}  // namespace quarvelin::testing
