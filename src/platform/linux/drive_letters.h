@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/linux/mount_table.h"
+
+namespace quarvelin {
+
+inline constexpr int kNoMount = -1;
+
+// Stands for one mount for as long as it is mounted: its id and where it is mounted.
+std::uint64_t MountKeyOf(const MountEntry& mount);
+
+// Picks the mounts that are drives, in the order that hands out letters: "/" first, then the
+// table's order, keeping only the first mount of each device.
+class DriveMountLister {
+ public:
+  // listed receives indexes into entries.
+  void List(const std::vector<MountEntry>& entries, std::vector<std::size_t>& listed);
+
+ private:
+  bool IsSecondMountOfDevice(const MountEntry& mount);
+
+  std::unordered_set<dev_t> devices_;
+  std::unordered_set<std::string_view> sources_;
+};
+
+// Hands out drive letters: "/" is C:, every other listed mount gets the lowest free letter from
+// D: on and keeps it while it stays mounted. A: and B: are never handed out.
+class DriveLetters {
+ public:
+  // mountOf[letter - 'A'] receives the index into entries of the mount with that letter, or kNoMount.
+  void Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
+              std::array<int, 26>& mountOf);
+
+ private:
+  static constexpr int kRootLetter = 2;   // C:
+  static constexpr int kFirstLetter = 3;  // D:
+  void ReleaseGoneMounts();
+  int LowestFreeLetter() const;
+
+  std::array<std::uint64_t, 26> holder_{};  // key of the mount holding each letter
+  std::array<bool, 26> taken_{};
+  std::unordered_map<std::uint64_t, std::size_t> listedNow_;  // key -> index into entries
+};
+
+}  // namespace quarvelin

@@ -1,0 +1,162 @@
+#include "platform/linux/linux_drive_system.h"
+
+#include <utility>
+
+namespace quarvelin {
+namespace {
+
+bool IsSameMount(const MountEntry& a, const MountEntry& b) {
+  return a.id == b.id && a.devno == b.devno && a.target == b.target && a.source == b.source &&
+         a.fileSystem == b.fileSystem;
+}
+
+// Copies into the existing strings, so an unchanged mount allocates nothing.
+void CopyMount(MountEntry& to, const MountEntry& from) {
+  to.id = from.id;
+  to.devno = from.devno;
+  to.source.assign(from.source);
+  to.target.assign(from.target);
+  to.fileSystem.assign(from.fileSystem);
+}
+
+}  // namespace
+
+LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::chrono::milliseconds timeLimit,
+                                   std::string udevDiskFolder)
+    : reader_(std::move(mountTablePath)), udev_(std::move(udevDiskFolder)), prober_(timeLimit) {
+  mountOf_.fill(kNoMount);
+}
+
+std::uint32_t LinuxDriveSystem::LogicalDrives() {
+  if (!reader_.Read(entries_)) entries_.clear();
+  lister_.List(entries_, listed_);
+  letters_.Assign(entries_, listed_, mountOf_);
+  udev_.Refresh();
+  std::uint32_t mask = 0;
+  for (std::size_t letter = 0; letter < slots_.size(); ++letter) {
+    Slot& slot = slots_[letter];
+    slot.probed = false;
+    slot.answered = false;
+    if (mountOf_[letter] == kNoMount) {
+      slot.used = false;
+      continue;
+    }
+    TakeMount(slot, entries_[static_cast<std::size_t>(mountOf_[letter])]);
+    mask |= std::uint32_t{1} << letter;
+  }
+  return mask;
+}
+
+int LinuxDriveSystem::DriveTypeOf(char letter) {
+  Slot* slot = SlotOf(letter);
+  if (!slot) return kDriveNoRootDir;
+  EnsureKind(*slot);
+  // Drives the caller usually leaves out are not touched here.
+  if (slot->kind == kDriveCdRom || slot->kind == kDriveRemovable) return slot->kind;
+  if (EnsureProbe(*slot) && slot->probe.rootMissing) return kDriveNoRootDir;
+  return slot->kind;
+}
+
+unsigned LinuxDriveSystem::SetErrorMode(unsigned mode) {
+  // Linux shows no critical-error dialogs; the mode is only remembered.
+  return std::exchange(errorMode_, mode);
+}
+
+int LinuxDriveSystem::FindFirstEntry(char letter) {
+  Slot* slot = SlotOf(letter);
+  if (!slot) return kPathNotFound;
+  if (!EnsureProbe(*slot)) return kNetworkBusy;
+  return slot->probe.reachCode;
+}
+
+std::optional<std::int64_t> LinuxDriveSystem::TotalBytes(char letter) { return MeasuredBytes(letter, true); }
+
+std::optional<std::int64_t> LinuxDriveSystem::FreeBytesForCaller(char letter) { return MeasuredBytes(letter, false); }
+
+std::optional<VolumeInformation> LinuxDriveSystem::VolumeInfo(char letter) {
+  Slot* slot = SlotOf(letter);
+  if (!slot || !EnsureProbe(*slot) || slot->probe.rootMissing) return std::nullopt;
+  VolumeInformation info;
+  // A file system without a label is named by where it is mounted.
+  info.label = slot->label.empty() ? slot->mount.target : slot->label;
+  info.fileSystem = slot->mount.fileSystem;
+  if (const auto serial = SerialFromUuid(slot->uuid)) {
+    info.serial = *serial;
+  } else if (slot->probe.sizesRead) {
+    info.serial = FoldFileSystemId(slot->probe.fileSystemId);
+  }
+  info.flags = FileSystemFlagsOf(slot->mount.fileSystem);
+  return info;
+}
+
+const MountEntry* LinuxDriveSystem::MountOf(char letter) const {
+  if (letter < 'A' || letter > 'Z') return nullptr;
+  const Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];
+  return slot.used ? &slot.mount : nullptr;
+}
+
+LinuxDriveSystem::Slot* LinuxDriveSystem::SlotOf(char letter) {
+  if (letter < 'A' || letter > 'Z') return nullptr;
+  Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];
+  return slot.used ? &slot : nullptr;
+}
+
+// Gives the slot this survey's mount; what was learnt about an earlier mount is dropped.
+void LinuxDriveSystem::TakeMount(Slot& slot, const MountEntry& mount) {
+  if (!slot.used || !IsSameMount(slot.mount, mount)) {
+    slot.kindKnown = false;
+    slot.namesKnown = false;
+  }
+  slot.used = true;
+  slot.key = MountKeyOf(mount) ^ static_cast<std::uint64_t>(mount.devno);
+  CopyMount(slot.mount, mount);
+}
+
+void LinuxDriveSystem::EnsureKind(Slot& slot) {
+  if (slot.kindKnown) return;
+  slot.device = ReadBlockDeviceFacts(slot.mount);
+  slot.kind = DriveKindOf(slot.mount, slot.device);
+  slot.kindKnown = true;
+}
+
+bool LinuxDriveSystem::EnsureProbe(Slot& slot) {
+  if (slot.probed) return slot.answered;
+  EnsureKind(slot);
+  slot.probed = true;
+  request_.target.assign(slot.mount.target);
+  request_.mountId = slot.mount.id;
+  PrepareNames(slot);
+  slot.answered = prober_.Probe(slot.key, request_, slot.probe);
+  if (slot.answered) KeepNames(slot);
+  return slot.answered;
+}
+
+// Takes label and UUID from udev's links; where they are missing, the probe asks the device.
+void LinuxDriveSystem::PrepareNames(Slot& slot) {
+  request_.namesDevice.clear();
+  if (slot.namesKnown && slot.namesGeneration == udev_.Generation()) return;
+  slot.namesGeneration = udev_.Generation();
+  slot.label.clear();
+  slot.uuid.clear();
+  const std::string* label = slot.device.exists ? udev_.LabelOf(slot.device.devno) : nullptr;
+  const std::string* uuid = slot.device.exists ? udev_.UuidOf(slot.device.devno) : nullptr;
+  if (label) slot.label = *label;
+  if (uuid) slot.uuid = *uuid;
+  slot.namesKnown = (label && uuid) || slot.device.devicePath.empty();
+  if (!slot.namesKnown) request_.namesDevice.assign(slot.device.devicePath);
+}
+
+void LinuxDriveSystem::KeepNames(Slot& slot) {
+  if (slot.namesKnown || !slot.probe.namesAsked) return;
+  if (slot.label.empty()) slot.label = slot.probe.label;
+  if (slot.uuid.empty()) slot.uuid = slot.probe.uuid;
+  slot.namesKnown = true;
+}
+
+std::optional<std::int64_t> LinuxDriveSystem::MeasuredBytes(char letter, bool total) {
+  Slot* slot = SlotOf(letter);
+  if (!slot || !EnsureProbe(*slot) || !slot->probe.sizesRead) return std::nullopt;
+  return total ? slot->probe.totalBytes : slot->probe.freeBytes;
+}
+
+}  // namespace quarvelin

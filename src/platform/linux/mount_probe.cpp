@@ -1,0 +1,139 @@
+#include "platform/linux/mount_probe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/drive_system.h"
+#include "platform/linux/drive_unique_fd.h"
+#include "platform/linux/volume_names.h"
+
+namespace quarvelin {
+namespace {
+
+using drive_io::UniqueFd;
+
+bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Whether the path is still the root of the mount with this id. Does not trigger an automount.
+int CheckRoot(const MountProbeRequest& request, MountProbeResult& result) {
+  struct statx status {};
+  if (statx(AT_FDCWD, request.target.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &status) != 0) {
+    result.rootMissing = MeansMissing(errno);
+    return errno;
+  }
+  const bool otherMount = request.mountId > 0 && (status.stx_mask & STATX_MNT_ID) != 0 &&
+                          status.stx_mnt_id != static_cast<std::uint64_t>(request.mountId);
+  if (!S_ISDIR(status.stx_mode) || otherMount) {
+    result.rootMissing = true;
+    return ENOENT;
+  }
+  return 0;
+}
+
+// kEntryFound when the folder yields an entry.
+int ReadFirstEntry(int folder) {
+  alignas(8) std::array<char, 1024> buffer{};
+  const ssize_t length = getdents64(folder, buffer.data(), buffer.size());
+  if (length < 0) return ReachCodeOfErrno(errno);
+  return length > 0 ? kEntryFound : kNoEntry;
+}
+
+void Measure(const struct statvfs& figures, MountProbeResult& result) {
+  const std::uint64_t unit = figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize;
+  result.totalBytes = ClampedBytes(figures.f_blocks, unit);
+  result.freeBytes = ClampedBytes(figures.f_bavail, unit);
+  result.fileSystemId = figures.f_fsid;
+  result.sizesRead = true;
+}
+
+void MeasurePath(const std::string& path, MountProbeResult& result) {
+  struct statvfs figures {};
+  if (statvfs(path.c_str(), &figures) == 0) Measure(figures, result);
+}
+
+void MeasureFolder(int folder, MountProbeResult& result) {
+  struct statvfs figures {};
+  if (fstatvfs(folder, &figures) == 0) Measure(figures, result);
+}
+
+void ReadNames(const MountProbeRequest& request, MountProbeResult& result) {
+  if (request.namesDevice.empty()) return;
+  VolumeNames names;
+  ReadDeviceNames(request.namesDevice, names);
+  result.namesAsked = true;
+  result.label = std::move(names.label);
+  result.uuid = std::move(names.uuid);
+}
+
+}  // namespace
+
+int ReachCodeOfErrno(int error) {
+  switch (error) {
+    case 0:
+      return kEntryFound;
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ECONNREFUSED:
+      return kBadNetPath;
+    case ETIMEDOUT:
+      return kNetworkBusy;
+    case ENOTCONN:
+    case ESTALE:
+    case EHOSTDOWN:
+    case ECONNRESET:
+    case ECONNABORTED:
+      return kDeviceGone;
+    case ENOENT:
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return kAccessDenied;
+    case ENOMEDIUM:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+      return kNotReady;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+std::int64_t ClampedBytes(std::uint64_t count, std::uint64_t unit) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(count, unit, &bytes) || bytes > kMax) return static_cast<std::int64_t>(kMax);
+  return static_cast<std::int64_t>(bytes);
+}
+
+void ProbeMount(const MountProbeRequest& request, MountProbeResult& result) {
+  result = {};
+  if (const int error = CheckRoot(request, result); error != 0) {
+    result.reachCode = ReachCodeOfErrno(error);
+    // A gone mount has nothing left to measure; a root we may not look into still has sizes.
+    if (!result.rootMissing && !IsUnreachableCode(result.reachCode)) MeasurePath(request.target, result);
+    return;
+  }
+  const UniqueFd folder(open(request.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    const int error = errno;
+    result.reachCode = ReachCodeOfErrno(error);
+    result.rootMissing = MeansMissing(error);
+    if (!result.rootMissing && !IsUnreachableCode(result.reachCode)) MeasurePath(request.target, result);
+    return;
+  }
+  result.reachCode = ReadFirstEntry(folder.get());
+  if (IsUnreachableCode(result.reachCode)) return;
+  MeasureFolder(folder.get(), result);
+  ReadNames(request, result);
+}
+
+}  // namespace quarvelin

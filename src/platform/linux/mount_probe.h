@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The questions that touch a mounted file system itself, asked in one go. Any of them can hang
+// on a mount whose server is gone, so they run on a worker under a time limit (TimedMountProber).
+namespace quarvelin {
+
+struct MountProbeRequest {
+  std::string target;       // the mount point
+  int mountId = 0;          // its id in mountinfo; 0 when the table has none
+  std::string namesDevice;  // when not empty: also read label and UUID from this block device
+};
+
+struct MountProbeResult {
+  bool rootMissing = false;  // the mount point is gone, no folder, or no longer this mount
+  int reachCode = 0;         // result of the reachability test (kEntryFound, kBadNetPath, ...)
+  bool sizesRead = false;
+  std::int64_t totalBytes = -1;
+  std::int64_t freeBytes = -1;  // available to the calling user
+  std::uint64_t fileSystemId = 0;
+  bool namesAsked = false;  // the device was asked; label and uuid are empty where it had none
+  std::string label;
+  std::string uuid;
+};
+
+// Checks that the mount is still there, reads the first entry of its root, measures it, and reads
+// the device's names when asked. A mount found unreachable is not measured.
+void ProbeMount(const MountProbeRequest& request, MountProbeResult& result);
+
+// The reachability result for an errno value.
+int ReachCodeOfErrno(int error);
+
+// count x unit as a byte count, clamped to the signed 64-bit range.
+std::int64_t ClampedBytes(std::uint64_t count, std::uint64_t unit);
+
+}  // namespace quarvelin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Volume labels and UUIDs of block devices, and the serial number made from them.
+namespace quarvelin {
+
+struct VolumeNames {
+  std::string label;
+  std::string uuid;
+};
+
+// Reads label and UUID of a block device with libblkid: from the device where it can be read,
+// else from libblkid's cache. False when neither knows the device. Reads the device: may block.
+bool ReadDeviceNames(const std::string& devicePath, VolumeNames& names);
+
+// The 32-bit serial of a UUID: all of a FAT or exFAT "XXXX-XXXX", the low 32 bits of the 64-bit
+// NTFS serial (16 hexadecimal digits), else the first 32 bits. nullopt without hexadecimal digits.
+std::optional<std::uint32_t> SerialFromUuid(std::string_view uuid);
+
+// A file-system id (statvfs) folded to 32 bits.
+std::uint32_t FoldFileSystemId(std::uint64_t id);
+
+// Undoes udev's escapes in link names ("USB\x20DISK" -> "USB DISK").
+std::string DecodeUdevName(std::string_view name);
+
+// udev's /dev/disk/by-label and by-uuid links, indexed by device number. Reads the folders again
+// only when they changed, so asking every second costs two stat calls.
+class UdevVolumeNames {
+ public:
+  explicit UdevVolumeNames(std::string diskFolder = "/dev/disk");
+
+  // Re-reads a folder that changed; the generation counts the changes.
+  void Refresh();
+  unsigned Generation() const { return generation_; }
+  const std::string* LabelOf(dev_t device) const { return Find(labels_, device); }
+  const std::string* UuidOf(dev_t device) const { return Find(uuids_, device); }
+
+ private:
+  struct Folder {
+    std::string path;
+    bool present = false;
+    ino_t inode = 0;
+    timespec modified{};
+    std::unordered_map<dev_t, std::string> names;
+  };
+  static const std::string* Find(const Folder& folder, dev_t device);
+  bool RefreshFolder(Folder& folder);
+
+  Folder labels_;
+  Folder uuids_;
+  unsigned generation_ = 0;
+};
+
+}  // namespace quarvelin

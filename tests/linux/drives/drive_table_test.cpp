@@ -1,0 +1,180 @@
+// The Linux drive table read from mount tables written by the test: which mounts are drives,
+// which letters they get and keep. Needs no privileges; nothing here touches the listed mounts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/linux/linux_drive_system.h"
+#include "real_mounts.h"
+
+namespace quarvelin {
+namespace {
+
+using testing::TempFolder;
+
+// A mount table in a file, rewritten between surveys.
+class TableFile {
+ public:
+  explicit TableFile(const TempFolder& folder) : path_((folder.Path() / "mountinfo").string()) {}
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& text) const { std::ofstream(path_, std::ios::trunc) << text; }
+
+ private:
+  std::string path_;
+};
+
+// Letter -> mount point of the latest survey.
+std::map<char, std::string> Letters(LinuxDriveSystem& drives) {
+  std::map<char, std::string> letters;
+  const std::uint32_t mask = drives.LogicalDrives();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const MountEntry* mount = drives.MountOf(letter);
+    EXPECT_EQ(mount != nullptr, (mask >> (letter - 'A') & 1) != 0) << letter;
+    if (mount) letters[letter] = mount->target;
+  }
+  return letters;
+}
+
+std::string Line(int id, const std::string& device, const std::string& target, const std::string& type,
+                 const std::string& source) {
+  return std::to_string(id) + " 1 " + device + " / " + target + " rw,relatime - " + type + " " + source + " rw\n";
+}
+
+TEST(LinuxDriveTable, ListsTheMountsUsersThinkOfAsDrives) {
+  TempFolder folder;
+  TableFile table(folder);
+  table.Write(Line(21, "0:20", "/proc", "proc", "proc") +                       //
+              Line(22, "0:21", "/sys", "sysfs", "sysfs") +                       //
+              Line(23, "0:6", "/dev", "devtmpfs", "devtmpfs") +                  //
+              Line(24, "0:23", "/dev/shm", "tmpfs", "tmpfs") +                   //
+              Line(25, "0:24", "/run", "tmpfs", "tmpfs") +                       //
+              Line(26, "0:25", "/run/user/1000", "tmpfs", "tmpfs") +             //
+              Line(27, "254:0", "/", "ext4", "/dev/vda") +                       // C:, though not first
+              Line(30, "0:27", "/tmp", "tmpfs", "tmpfs") +                       // D: RAM disk
+              Line(31, "8:1", "/home", "ext4", "/dev/sda1") +                    // E:
+              "32 27 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"                     // bind mount of 8:1
+              "33 27 254:0 /var /mnt/bind rw - ext4 /dev/vda rw\n" +             // bind mount of /'s device
+              Line(34, "7:0", "/snap/core/1", "squashfs", "/dev/loop0") +        // application image
+              Line(35, "0:40", "/misc", "autofs", "systemd-1") +                 //
+              Line(36, "8:17", "/media/USB\\040DISK,\\0121", "vfat", "/dev/sdb1") +  // F:
+              Line(37, "0:42", "/net/share", "nfs4", "server:/export") +         // G:
+              Line(38, "0:43", "/sys/fs/cgroup", "cgroup2", "cgroup2") +         //
+              Line(39, "0:44", "/var/lib/docker/merged", "overlay", "overlay") + // H:
+              Line(40, "0:45", "/run/user/1000/doc", "fuse.portal", "portal") +  //
+              Line(41, "0:46", "/proc/sys/fs/binfmt_misc", "binfmt_misc", "binfmt_misc") +
+              Line(42, "0:47", "/mnt/tmp-elsewhere", "ramfs", "ramfs") +         // I:
+              Line(43, "8:33", "/opt/data", "squashfs", "/dev/sdc1") +            // J: not an image on a loop device
+              "broken line\n" +                                                  // skipped
+              Line(44, "0:48", "/mnt/sshfs", "fuse.sshfs", "user@host:/"));      // K:
+  LinuxDriveSystem drives(table.Path());
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"},
+                                                          {'D', "/tmp"},
+                                                          {'E', "/home"},
+                                                          {'F', "/media/USB DISK,\n1"},
+                                                          {'G', "/net/share"},
+                                                          {'H', "/var/lib/docker/merged"},
+                                                          {'I', "/mnt/tmp-elsewhere"},
+                                                          {'J', "/opt/data"},
+                                                          {'K', "/mnt/sshfs"}}));
+}
+
+TEST(LinuxDriveTable, MountsKeepTheirLettersAndFreedLettersAreReused) {
+  TempFolder folder;
+  TableFile table(folder);
+  const std::string root = Line(1, "254:0", "/", "ext4", "/dev/vda");
+  table.Write(root + Line(2, "0:50", "/a", "tmpfs", "t") + Line(3, "0:51", "/b", "tmpfs", "t") +
+              Line(4, "0:52", "/c", "tmpfs", "t"));
+  LinuxDriveSystem drives(table.Path());
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"}, {'D', "/a"}, {'E', "/b"}, {'F', "/c"}}));
+
+  // /b goes; two new mounts come, listed before /c.
+  table.Write(root + Line(5, "0:53", "/d", "tmpfs", "t") + Line(2, "0:50", "/a", "tmpfs", "t") +
+              Line(6, "0:54", "/e", "tmpfs", "t") + Line(4, "0:52", "/c", "tmpfs", "t"));
+  EXPECT_EQ(Letters(drives),
+            (std::map<char, std::string>{{'C', "/"}, {'D', "/a"}, {'E', "/d"}, {'F', "/c"}, {'G', "/e"}}));
+
+  // /b comes back as a new mount: it gets the lowest free letter, not its old one.
+  table.Write(root + Line(5, "0:53", "/d", "tmpfs", "t") + Line(2, "0:50", "/a", "tmpfs", "t") +
+              Line(6, "0:54", "/e", "tmpfs", "t") + Line(4, "0:52", "/c", "tmpfs", "t") +
+              Line(7, "0:55", "/b", "tmpfs", "t"));
+  EXPECT_EQ(Letters(drives)['H'], "/b");
+
+  // A mount point reused by a new mount (new id) is a new drive.
+  table.Write(root + Line(8, "0:56", "/a", "tmpfs", "t"));
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"}, {'D', "/a"}}));
+}
+
+TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
+  TempFolder folder;
+  TableFile table(folder);
+  std::string text = Line(1, "254:0", "/", "ext4", "/dev/vda");
+  for (int i = 0; i < 30; ++i) text += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
+  table.Write(text);
+  LinuxDriveSystem drives(table.Path());
+  auto letters = Letters(drives);
+  EXPECT_EQ(letters.size(), 24u);
+  EXPECT_EQ(letters['D'], "/m0");
+  EXPECT_EQ(letters['Z'], "/m22");
+  EXPECT_FALSE(letters.contains('A'));
+  EXPECT_FALSE(letters.contains('B'));
+
+  // When /m5 goes, the first mount without a letter gets its letter.
+  text = Line(1, "254:0", "/", "ext4", "/dev/vda");
+  for (int i = 0; i < 30; ++i)
+    if (i != 5) text += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
+  table.Write(text);
+  letters = Letters(drives);
+  EXPECT_EQ(letters['I'], "/m23");
+  EXPECT_EQ(letters['Z'], "/m22");
+}
+
+TEST(LinuxDriveTable, ReadsTablesWithoutIdsAndStartsAtDWithoutARoot) {
+  TempFolder folder;
+  TableFile table(folder);
+  table.Write("/dev/sda1 /data ext4 rw 0 0\n"
+              "/dev/sda1 /data-again ext4 rw 0 0\n"
+              "tmpfs /scratch tmpfs rw 0 0\n"
+              "proc /proc proc rw 0 0\n");
+  LinuxDriveSystem drives(table.Path());
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/data"}, {'E', "/scratch"}}));
+}
+
+TEST(LinuxDriveTable, AnUnreadableTableHasNoDrives) {
+  TempFolder folder;
+  LinuxDriveSystem drives((folder.Path() / "missing").string());
+  EXPECT_EQ(drives.LogicalDrives(), 0u);
+  EXPECT_EQ(drives.DriveTypeOf('C'), kDriveNoRootDir);
+  EXPECT_EQ(drives.FindFirstEntry('C'), kPathNotFound);
+  EXPECT_EQ(drives.TotalBytes('C'), std::nullopt);
+  EXPECT_EQ(drives.VolumeInfo('C'), std::nullopt);
+}
+
+TEST(LinuxDriveTable, MountsThatAreGoneGiveTheFailureValues) {
+  // The table lists mount points that do not exist on this machine: as if they went during the walk.
+  TempFolder folder;
+  TableFile table(folder);
+  const std::string file = (folder.Path() / "mountinfo").string();
+  table.Write(Line(2, "0:50", "/nonexistent/quarvelin/a", "tmpfs", "t") +
+              Line(3, "0:51", file, "nfs4", "server:/x"));  // a file, not a folder
+  LinuxDriveSystem drives(table.Path());
+  ASSERT_EQ(drives.LogicalDrives(), 0b11000u);
+  for (char letter : {'D', 'E'}) {
+    EXPECT_EQ(drives.DriveTypeOf(letter), kDriveNoRootDir) << letter;
+    EXPECT_EQ(drives.FindFirstEntry(letter), kPathNotFound) << letter;
+    EXPECT_EQ(drives.TotalBytes(letter), std::nullopt) << letter;
+    EXPECT_EQ(drives.FreeBytesForCaller(letter), std::nullopt) << letter;
+    EXPECT_EQ(drives.VolumeInfo(letter), std::nullopt) << letter;
+  }
+}
+
+TEST(LinuxDriveTable, TheErrorModeIsRememberedAndGivenBack) {
+  LinuxDriveSystem drives;
+  EXPECT_EQ(drives.SetErrorMode(kFailCriticalErrors), 0u);
+  EXPECT_EQ(drives.SetErrorMode(0x8000), kFailCriticalErrors);
+  EXPECT_EQ(drives.SetErrorMode(0), 0x8000u);
+}
+
+}  // namespace
+}  // namespace quarvelin
