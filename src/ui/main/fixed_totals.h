@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quarvelin {
+
+// The sizes of all fixed drives as the latest refresh summed them, in KB.
+struct FixedTotals {
+  std::int64_t totalKB = 0;
+  std::int64_t freeKB = 0;
+  std::int64_t usedKB = 0;
+  std::uint8_t utilizationPercent = 0;
+};
+
+// The main window's program flags; all false or zero until start-up sets them.
+struct ProgramFlags {
+  bool detailsShown = false;
+  bool smoothMovement = false;
+  bool alphaBlendOn = false;
+  bool alphaBlendAllowed = false;
+  bool firstRefresh = false;
+  std::uint8_t fadeAlpha = 0;
+};
+
+}  // namespace quarvelin

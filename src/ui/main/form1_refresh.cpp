@@ -1,0 +1,121 @@
+// The drive list refresh: one pass over the drives rewrites the drive list, FixedTotals, the TOTAL
+// row with its hint and the details panel.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "drives/collect_drive_records.h"
+#include "drives/drive_record.h"
+#include "drives/size_texts.h"
+#include "ui/main/drive_row_texts.h"
+#include "ui/main/form1.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr int kFirstRefreshPeriodMs = 2000;
+
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A number field as the pass reads it; a field that is not a number counts as 0.
+std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).value_or(0); }
+
+// Restarts the refresh timer when the pass ends, also when it ends by an error.
+class RefreshTimerPause {
+ public:
+  explicit RefreshTimerPause(Timer& timer) : timer_(timer) { timer_.Stop(); }
+  ~RefreshTimerPause() { timer_.Start(); }
+  RefreshTimerPause(const RefreshTimerPause&) = delete;
+  RefreshTimerPause& operator=(const RefreshTimerPause&) = delete;
+
+ private:
+  Timer& timer_;
+};
+
+}  // namespace
+
+void RefreshNow(TForm1& form) {
+  RefreshTimerPause pause(*form.Timer_Refresh);
+  form.RefreshData();
+}
+
+void TForm1::RefreshData() {
+  fixedTotals_.totalKB = 0;
+  fixedTotals_.freeKB = 0;
+  if (!Timer1->Enabled()) SetClientHeight(flags_.detailsShown ? kOpenClientHeight : kClosedClientHeight);
+
+  std::vector<std::string> records;
+  CollectDriveRecords(machine_.drives, records, false, false);
+  {
+    ListUpdate update(*ListView1);
+    const bool rebuilding = static_cast<int>(records.size()) != ListView1->RowCount();
+    if (rebuilding) ListView1->Clear();
+    for (std::size_t i = 0; i < records.size(); ++i) RefreshRecord(static_cast<int>(i), records[i], rebuilding);
+  }
+  // In the totals mode every turn fills the panel from the totals summed so far and the last
+  // turn's fill stays: fill it once, from the totals of all records.
+  if (!records.empty() && ListView2->Selected(0)) FillTotalsPanel();
+  RefreshTotalsRow();
+}
+
+void TForm1::RefreshRecord(int position, std::string_view record, bool rebuilding) {
+  const DriveRecordFields fields = SplitDriveRecord(record);
+  const std::int64_t totalKB = NumberOf(fields.totalKb);
+  const std::int64_t freeKB = NumberOf(fields.freeKb);
+  const std::int64_t typeCode = NumberOf(fields.typeCode);
+  if (fields.typeCode == "3") {
+    fixedTotals_.freeKB += freeKB;
+    fixedTotals_.totalKB += totalKB;
+  }
+  fixedTotals_.usedKB = fixedTotals_.totalKB - fixedTotals_.freeKB;
+  fixedTotals_.utilizationPercent = static_cast<std::uint8_t>(UsedPercent(fixedTotals_.freeKB, fixedTotals_.totalKB));
+
+  const QString drive = ToQString(fields.drive);
+  int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
+  if (row < 0) row = position;
+  QString caption = drive;
+  if (!fields.label.empty()) caption += QStringLiteral(" (") + ToQString(fields.label) + QLatin1Char(')');
+  ListView1->SetCaption(row, caption);
+  ListView1->SetSubItem(row, 0, QString::fromStdString(SizeCellText(totalKB)));
+  ListView1->SetSubItem(row, 1, QString::fromStdString(SizeCellText(freeKB)));
+  ListView1->SetIconIndex(row, IconIndexOfType(typeCode));
+
+  if (flags_.firstRefresh) {
+    ListView1->SetSelected(0, true);
+    Timer_Refresh->SetInterval(kFirstRefreshPeriodMs);
+    flags_.firstRefresh = false;
+  }
+  if (ListView1->SelectedCount() == 0 && ListView2->SelectedCount() == 0) ListView1->SetSelected(0, true);
+  const bool totalsMode = ListView2->Selected(0);
+  // In the totals mode the totals fill would overwrite the drive's at once (see RefreshData).
+  if (ListView1->Selected(position) && !totalsMode) {
+    const int type = static_cast<int>(std::clamp<std::int64_t>(typeCode, INT32_MIN, INT32_MAX));
+    FillDrivePanel(caption, type, fields.fileSystem, fields.serial, totalKB, freeKB);
+  }
+  if (totalsMode) ListView1->SetSelected(position, false);
+}
+
+void TForm1::RefreshTotalsRow() {
+  {
+    ListUpdate update(*ListView2);
+    ListView2->SetSubItem(0, 0, QString::fromStdString(MbText(fixedTotals_.totalKB)));
+    ListView2->SetSubItem(0, 1, QString::fromStdString(MbText(fixedTotals_.freeKB)));
+  }
+  ListView2->SetHint(QString::fromStdString(TotalsHint(fixedTotals_)));
+}
+
+void TForm1::FormShow(QObject*) { RefreshData(); }
+
+void TForm1::Timer_RefreshTimer(QObject*) { RefreshNow(*this); }
+
+void TForm1::ListView1Click(QObject*) {
+  ListView2->SetSelected(0, false);
+  RefreshNow(*this);
+}
+
+void TForm1::ListView2Click(QObject*) { RefreshNow(*this); }
+
+void TForm1::ListView1KeyUp(QObject*, int) { RefreshNow(*this); }
+
+}  // namespace quarvelin
