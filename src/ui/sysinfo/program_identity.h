@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The texts by which the program names itself in its windows.
+namespace quarvelin {
+
+inline const QString kProgramTitle = QStringLiteral("Quarvelin XP 2.32");
+inline const QString kBuildLine = QStringLiteral("Build on 2005.08.21.");
+inline const QString kMakerNotice = QStringLiteral("A native Linux build by the Quarvelin project");
+
+// The logo's hint: the title with its date, then the maker's notice on a second line.
+inline QString LogoHint() {
+  return QStringLiteral("Quarvelin XP 2.32 (2005.08.21.)") + QStringLiteral("\r\n") + kMakerNotice;
+}
+
+}  // namespace quarvelin
