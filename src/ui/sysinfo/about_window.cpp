@@ -30,7 +30,7 @@ QStringList AboutLines() {
           QStringLiteral("Microsoft(R) Windows(R) Millenium Edition,"),
           QStringLiteral("Microsoft(R) Windows(R) NT / 2000 / XP"),
           QString(),
-          QStringLiteral("Questions and reports: the Quarvelin project's issue tracker"),
+          QStringLiteral("Reports: the Quarvelin project's issue tracker"),
           QString(),
           QStringLiteral("Quarvelin, native on Linux and Qt."),
           QStringLiteral("Provided as is, without any warranty.")};

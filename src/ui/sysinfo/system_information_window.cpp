@@ -1,6 +1,7 @@
 #include "ui/sysinfo/system_information_window.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -15,6 +16,18 @@ namespace {
 
 const QColor kBackground(234, 213, 229);  // 15062506 in the 0x00BBGGRR form
 constexpr int kDesignInterval = 3333;
+
+// These lists carry no pictures: a row is as high as its text plus one pixel, so that all twelve
+// rows fit without a scroll bar.
+class TextRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(option.fontMetrics.height() + 1);
+    return size;
+  }
+};
 
 template <typename Control, typename... Args>
 Control* Make(const char* name, QWidget* parent, Args&&... args) {
@@ -54,6 +67,7 @@ ReportList* MakeInfoList(const char* name, QWidget* parent, QRect place, int des
   list->header()->setStretchLastSection(true);
   list->SetHeadersVisible(false);
   list->SetGridLines(true);
+  list->setItemDelegate(new TextRowDelegate(list));
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette colours = list->palette();
   colours.setColor(QPalette::Base, Qt::white);

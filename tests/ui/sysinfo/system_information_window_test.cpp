@@ -1,7 +1,9 @@
 // The System Information window: layout, RefreshSI's texts, opening, centring and its timer.
 #include "ui/sysinfo/system_information_window.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -156,6 +158,10 @@ TEST_F(SystemInformationWindow, ListsHaveTwelveRowsWithHiddenHeadersAndGridLines
     EXPECT_EQ(c.list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(c.list->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(c.list->palette().color(QPalette::Base), QColor(Qt::white));
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(c.list->verticalScrollBar()->maximum(), 0) << "all twelve rows fit";
+    window->hide();
     for (int row = 0; row < 12; ++row) {
       EXPECT_EQ(c.list->Caption(row), c.descriptions[row]) << row;
       EXPECT_EQ(Value(c.list, row), c.descriptions[row].isEmpty() ? "" : "Unknown") << row;
