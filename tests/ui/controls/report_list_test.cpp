@@ -1,6 +1,8 @@
 // The report list: rows, icons and a single selection kept from code; equal texts change nothing;
 // a batch repaints once; clicks and key releases are raised after the selection followed them.
+#include <QHelpEvent>
 #include <QPaintEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -125,9 +127,21 @@ TEST_F(ReportListTest, KeyUpIsRaisedOncePerRelease) {
   EXPECT_EQ(list.SelectedRow(), 1);
 }
 
-TEST_F(ReportListTest, HintAndHiddenHeadersAndGridLines) {
+TEST_F(ReportListTest, HintShowsOverRowsAndEmptySpaceAlike) {
+  list.show();
+  ASSERT_TRUE(testing::WaitForExposed(list));
   list.SetHint(QStringLiteral("Total Space: 0 MB"));
   EXPECT_EQ(list.toolTip(), QStringLiteral("Total Space: 0 MB"));
+  for (const QPoint at : {list.visualItemRect(list.topLevelItem(0)).center(), QPoint(10, list.viewport()->height() - 3)}) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Total Space: 0 MB"));
+  }
+  QToolTip::hideText();
+}
+
+TEST_F(ReportListTest, HiddenHeadersAndGridLines) {
   list.SetHeadersVisible(false);
   EXPECT_TRUE(list.isHeaderHidden());
   list.SetGridLines(true);
