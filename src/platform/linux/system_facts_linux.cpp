@@ -94,13 +94,24 @@ std::optional<std::string> LinuxSystemFacts::ComputerName() {
 }
 
 std::optional<std::string> LinuxSystemFacts::UserName() {
+  const uid_t user = ::geteuid();
+  if (nameOfUser_ == user) return userName_;
+  std::optional<std::string> name = LookUpUserName(user);
+  if (name) {
+    nameOfUser_ = user;
+    userName_ = *name;
+  }
+  return name;
+}
+
+std::optional<std::string> LinuxSystemFacts::LookUpUserName(uid_t user) {
   std::array<char, 4096> small{};
   std::vector<char> large;
   std::span<char> buffer = small;
   passwd entry{};
   passwd* found = nullptr;
   int error = 0;
-  while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+  while ((error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
          buffer.size() < (1u << 20)) {
     large.resize(buffer.size() * 4);
     buffer = large;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct SystemFactFiles {
 };
 
 // Memory from the kernel's counts, names from the C library, the OS name from os-release.
+// The user's name is looked up once per effective user: the lookup may read files or ask a
+// directory service, and the System Information window asks for it at every refresh.
 class LinuxSystemFacts : public SystemFacts {
  public:
   explicit LinuxSystemFacts(SystemFactFiles files = {});
@@ -26,7 +30,11 @@ class LinuxSystemFacts : public SystemFacts {
   std::string KernelRelease() override;
 
  private:
+  std::optional<std::string> LookUpUserName(uid_t user);
+
   SystemFactFiles files_;
+  std::optional<uid_t> nameOfUser_;
+  std::string userName_;
 };
 
 }  // namespace quarvelin

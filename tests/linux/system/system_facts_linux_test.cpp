@@ -154,6 +154,19 @@ TEST(LinuxNames, ComputerUserAndKernelOfThisMachine) {
   }
 }
 
+// The name is kept per effective user, so a change of user gives the new user's name.
+TEST(LinuxNames, TheUserNameFollowsTheEffectiveUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change the effective user";
+  const auto nobodyAfterRoot = [] {
+    LinuxSystemFacts facts;
+    if (facts.UserName() != "root" || facts.UserName() != "root") std::_Exit(1);
+    if (::seteuid(65534) != 0) std::_Exit(2);
+    const auto name = facts.UserName();
+    std::_Exit(name != std::optional<std::string>("root") ? 0 : 3);
+  };
+  EXPECT_EXIT(nobodyAfterRoot(), ::testing::ExitedWithCode(0), "");
+}
+
 struct OsReleaseCase {
   const char* label;
   const char* text;
