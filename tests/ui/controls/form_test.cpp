@@ -166,6 +166,7 @@ TEST(FormTest, ModalShowKeepsOtherTimersRunningAndReturnsOkFromTheDefaultButton)
     if (ticks >= 5 && dialog.isVisible()) ok->click();
   });
   poll.start(1);
+  QTimer::singleShot(10000, &dialog, &QDialog::reject);  // never hang the test run
   const int result = dialog.ShowModal();
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_GE(ticks, 5);
