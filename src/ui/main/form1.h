@@ -25,6 +25,9 @@ class QMenuBar;
 
 namespace quarvelin {
 
+class TForm2;
+class TForm3;
+
 // The main window: the drive list with its TOTAL row, the buttons and sliders, the details pane
 // and the main menu. Its parts live in files by concern: form1_layout.cpp (the controls),
 // form1_refresh.cpp (the drive list refresh), form1_panel.cpp (the details panel),
@@ -43,6 +46,11 @@ class TForm1 : public Form {
 
   ProgramFlags& Flags() { return flags_; }
   const FixedTotals& Totals() const { return fixedTotals_; }
+
+  // The About and System Information windows, created after this one.
+  void AttachWindows(TForm2& about, TForm3& systemInformation);
+  // Writes the System Information window's figures.
+  void RefreshSI();
 
   // One pass over the drives: the drive list, FixedTotals, the TOTAL row and the details panel.
   void RefreshData();
@@ -146,6 +154,8 @@ class TForm1 : public Form {
   void RefreshTotalsRow();
 
   Machine& machine_;
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
   ProgramFlags flags_;
   FixedTotals fixedTotals_;
 };
