@@ -28,22 +28,29 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::chrono::mill
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
-  if (!reader_.Read(entries_)) entries_.clear();
-  lister_.List(entries_, listed_);
-  letters_.Assign(entries_, listed_, mountOf_);
+  const bool changed = reader_.Read(entries_) != MountTableReader::Result::kUnchanged;
+  if (changed) {
+    lister_.List(entries_, listed_);
+    letters_.Assign(entries_, listed_, mountOf_);
+  }
   udev_.Refresh();
   std::uint32_t mask = 0;
   for (std::size_t letter = 0; letter < slots_.size(); ++letter) {
     Slot& slot = slots_[letter];
     slot.probed = false;
     slot.answered = false;
+    slot.queued = false;
     if (mountOf_[letter] == kNoMount) {
       slot.used = false;
       continue;
     }
-    TakeMount(slot, entries_[static_cast<std::size_t>(mountOf_[letter])]);
+    if (changed) TakeMount(slot, entries_[static_cast<std::size_t>(mountOf_[letter])]);
     mask |= std::uint32_t{1} << letter;
+    // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
+    EnsureKind(slot);
+    if (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable) QueueProbe(slot, static_cast<int>(letter));
   }
+  prober_.Start();
   return mask;
 }
 
@@ -119,14 +126,20 @@ void LinuxDriveSystem::EnsureKind(Slot& slot) {
   slot.kindKnown = true;
 }
 
-bool LinuxDriveSystem::EnsureProbe(Slot& slot) {
-  if (slot.probed) return slot.answered;
-  EnsureKind(slot);
-  slot.probed = true;
+void LinuxDriveSystem::QueueProbe(Slot& slot, int letterIndex) {
   request_.target.assign(slot.mount.target);
   request_.mountId = slot.mount.id;
   PrepareNames(slot);
-  slot.answered = prober_.Probe(slot.key, request_, slot.probe);
+  slot.queued = prober_.Queue(letterIndex, slot.key, request_);
+}
+
+bool LinuxDriveSystem::EnsureProbe(Slot& slot) {
+  if (slot.probed) return slot.answered;
+  const int letterIndex = static_cast<int>(&slot - slots_.data());
+  EnsureKind(slot);
+  if (!slot.queued) QueueProbe(slot, letterIndex);
+  slot.probed = true;
+  slot.answered = slot.queued && prober_.Await(letterIndex, slot.probe);
   if (slot.answered) KeepNames(slot);
   return slot.answered;
 }

@@ -19,11 +19,13 @@ namespace quarvelin {
 // The mounted file systems as drives. "/" is C:, the other mounts that users think of as drives
 // get letters from D: on and keep them while they stay mounted (see DriveLetters).
 //
-// LogicalDrives reads the mount table afresh; the other queries answer from that reading. All
+// LogicalDrives reads the mount table afresh (parsing it only when its text changed); the other
+// queries answer from that reading. All
 // questions that touch a mount (is its root still there, its first entry, its sizes, its device's
 // names) are asked once per survey in one probe under the time limit (TimedMountProber), so a
-// dead network mount costs the time limit once and nothing while it stays stuck. Removable and
-// CD-ROM drives are probed only when the caller goes on to examine them.
+// dead network mount costs the time limit once and nothing while it stays stuck. LogicalDrives
+// queues the probes of all drives at once; removable and CD-ROM drives are probed only when the
+// caller goes on to examine them.
 class LinuxDriveSystem : public DriveSystem {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeLimit{300};
@@ -59,6 +61,7 @@ class LinuxDriveSystem : public DriveSystem {
     std::string label;
     std::string uuid;
     // This survey's probe.
+    bool queued = false;
     bool probed = false;
     bool answered = false;
     MountProbeResult probe;
@@ -67,6 +70,7 @@ class LinuxDriveSystem : public DriveSystem {
   Slot* SlotOf(char letter);
   void TakeMount(Slot& slot, const MountEntry& mount);
   void EnsureKind(Slot& slot);
+  void QueueProbe(Slot& slot, int letterIndex);
   bool EnsureProbe(Slot& slot);
   void PrepareNames(Slot& slot);
   void KeepNames(Slot& slot);

@@ -2,13 +2,22 @@
 
 #include <libmount/libmount.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
+
+#include "platform/linux/drive_unique_fd.h"
 
 namespace quarvelin {
 namespace {
 
+using drive_io::UniqueFd;
+
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+};
+struct FileDeleter {
+  void operator()(FILE* file) const { std::fclose(file); }
 };
 
 void AssignText(std::string& field, const char* text) {
@@ -27,19 +36,51 @@ MountTableReader::MountTableReader(std::string path) : path_(std::move(path)), t
 
 MountTableReader::~MountTableReader() = default;
 
-bool MountTableReader::Read(std::vector<MountEntry>& entries) {
-  std::size_t count = 0;
-  const bool read = ReadInto(entries, count);
-  // Entries are overwritten in place, so an unchanged table reuses their string buffers.
-  entries.resize(read ? count : 0);
-  return read;
+MountTableReader::Result MountTableReader::Read(std::vector<MountEntry>& entries) {
+  if (!ReadText(newText_)) {
+    parsed_ = false;
+    entries.clear();
+    return Result::kUnreadable;
+  }
+  if (parsed_ && newText_ == text_) return Result::kUnchanged;
+  text_.swap(newText_);
+  parsed_ = Parse(entries);
+  if (!parsed_) {
+    entries.clear();
+    return Result::kUnreadable;
+  }
+  return Result::kChanged;
 }
 
-bool MountTableReader::ReadInto(std::vector<MountEntry>& entries, std::size_t& count) {
+// The whole file; files under /proc have no size, so it is read until its end.
+bool MountTableReader::ReadText(std::string& text) const {
+  const UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  text.clear();
+  std::size_t length = 0;
+  for (;;) {
+    if (text.size() < length + 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
+    const ssize_t got = read(fd.get(), text.data() + length, text.size() - length);
+    if (got < 0) return false;
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  text.resize(length);
+  return true;
+}
+
+bool MountTableReader::Parse(std::vector<MountEntry>& entries) {
   if (!table_ || mnt_reset_table(table_.get()) != 0) return false;
-  if (mnt_table_parse_file(table_.get(), path_.c_str()) != 0) return false;
+  if (text_.empty()) {
+    entries.clear();
+    return true;
+  }
+  const std::unique_ptr<FILE, FileDeleter> stream(fmemopen(text_.data(), text_.size(), "r"));
+  if (!stream || mnt_table_parse_stream(table_.get(), stream.get(), path_.c_str()) != 0) return false;
   const std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
   if (!iter) return false;
+  // Entries are overwritten in place, so their string buffers are reused.
+  std::size_t count = 0;
   libmnt_fs* fs = nullptr;
   while (mnt_table_next_fs(table_.get(), iter.get(), &fs) == 0) {
     if (count == entries.size()) entries.emplace_back();
@@ -50,6 +91,7 @@ bool MountTableReader::ReadInto(std::vector<MountEntry>& entries, std::size_t& c
     AssignText(entry.target, mnt_fs_get_target(fs));
     AssignText(entry.fileSystem, mnt_fs_get_fstype(fs));
   }
+  entries.resize(count);
   return true;
 }
 

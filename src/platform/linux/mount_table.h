@@ -20,26 +20,34 @@ struct MountEntry {
 };
 
 // Reads a mount table (mountinfo, mtab or fstab form) with libmount. Broken lines are skipped.
-// The reader keeps its buffers between reads, so a survey every second allocates little.
+// The table's text is read on every call, but parsed only when it differs from the last text,
+// so a survey every second of an unchanged table costs little more than reading it.
 class MountTableReader {
  public:
+  enum class Result { kUnchanged, kChanged, kUnreadable };
+
   explicit MountTableReader(std::string path);
   ~MountTableReader();
   MountTableReader(const MountTableReader&) = delete;
   MountTableReader& operator=(const MountTableReader&) = delete;
 
-  // Fills entries in table order; false (and no entries) when the table cannot be read.
-  bool Read(std::vector<MountEntry>& entries);
+  // Fills entries in table order when the table changed; leaves them alone when it did not;
+  // empties them when the table cannot be read.
+  Result Read(std::vector<MountEntry>& entries);
   const std::string& Path() const { return path_; }
 
  private:
-  bool ReadInto(std::vector<MountEntry>& entries, std::size_t& count);
+  bool ReadText(std::string& text) const;
+  bool Parse(std::vector<MountEntry>& entries);
 
   struct TableDeleter {
     void operator()(libmnt_table* table) const;
   };
   std::string path_;
   std::unique_ptr<libmnt_table, TableDeleter> table_;
+  std::string text_;      // the table as last parsed
+  std::string newText_;   // the table as just read
+  bool parsed_ = false;
 };
 
 }  // namespace quarvelin

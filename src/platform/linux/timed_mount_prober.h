@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,22 +13,35 @@
 namespace quarvelin {
 
 // Runs mount probes on a worker thread and waits for each at most the time limit, so that no
-// mount can hold the caller. A probe that does not answer in time leaves its worker behind,
-// blocked in the kernel; the mount counts as stuck until that worker comes back, and while it is
-// stuck the mount is answered "no" at once, without a new wait and without a new thread. So at
-// most one thread ever waits on a stuck mount. In the normal case one worker serves every probe.
+// mount can hold the caller.
+//
+// A survey queues the probes of all its mounts at once; the worker runs them back to back and
+// the caller collects each result when it needs it, so a survey costs one wake-up of the worker
+// rather than one per mount. A probe that does not answer in time leaves its worker behind,
+// blocked in the kernel; the probes queued behind it move to a new worker. The mount counts as
+// stuck until the worker left behind comes back; while it is stuck, its probes are refused at
+// once, without a new wait and without a new thread. So at most one thread ever waits on a stuck
+// mount, and in the normal case one worker serves every probe.
 class TimedMountProber {
  public:
-  explicit TimedMountProber(std::chrono::milliseconds timeLimit);
+  using ProbeFunction = void (*)(const MountProbeRequest&, MountProbeResult&);
+  static constexpr int kSlots = 26;
+
+  explicit TimedMountProber(std::chrono::milliseconds timeLimit, ProbeFunction probe = &ProbeMount);
   ~TimedMountProber();
   TimedMountProber(const TimedMountProber&) = delete;
   TimedMountProber& operator=(const TimedMountProber&) = delete;
 
-  // True with the result when the probe of the mount with this key answered in time.
-  bool Probe(std::uint64_t mountKey, const MountProbeRequest& request, MountProbeResult& result);
+  // Queues the probe of the mount with this key in a slot (0..25), behind those already queued.
+  // False, and nothing queued, while an earlier probe of the same mount is stuck.
+  bool Queue(int slot, std::uint64_t mountKey, const MountProbeRequest& request);
+  // Lets the worker run what is queued.
+  void Start();
+  // Waits at most the time limit for the slot's probe. True with its result when it answered.
+  bool Await(int slot, MountProbeResult& result);
 
   bool IsStuck(std::uint64_t mountKey);
-  // Workers still blocked on a mount.
+  // Workers left behind, still blocked on a mount.
   std::size_t StuckCount();
 
  private:
@@ -37,8 +52,11 @@ class TimedMountProber {
   };
   void ForgetAnsweredStuckMounts();
   Worker* ReadyWorker();
+  bool WaitForRunningProbe(std::unique_lock<std::mutex>& lock, Worker& worker, int slot);
+  void LeaveWorkerBehind(std::unique_lock<std::mutex>& lock);
 
   std::chrono::milliseconds timeLimit_;
+  ProbeFunction probe_;
   std::shared_ptr<Worker> worker_;
   std::thread thread_;
   std::vector<StuckMount> stuck_;

@@ -106,6 +106,17 @@ TEST(LinuxDriveTable, MountsKeepTheirLettersAndFreedLettersAreReused) {
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"}, {'D', "/a"}}));
 }
 
+TEST(LinuxDriveTable, NoticesAChangeThatKeepsTheTableSize) {
+  TempFolder folder;
+  TableFile table(folder);
+  table.Write(Line(2, "0:50", "/aaa", "tmpfs", "t") + Line(3, "0:51", "/bbb", "tmpfs", "t"));
+  LinuxDriveSystem drives(table.Path());
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/aaa"}, {'E', "/bbb"}}));
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/aaa"}, {'E', "/bbb"}}));
+  table.Write(Line(2, "0:50", "/aaa", "tmpfs", "t") + Line(4, "0:52", "/ccc", "tmpfs", "t"));
+  EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/aaa"}, {'E', "/ccc"}}));
+}
+
 TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   TempFolder folder;
   TableFile table(folder);

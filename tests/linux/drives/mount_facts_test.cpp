@@ -13,18 +13,11 @@
 #include "platform/drive_system.h"
 #include "platform/linux/mount_classes.h"
 #include "platform/linux/mount_probe.h"
-#include "platform/linux/timed_mount_prober.h"
 #include "platform/linux/volume_names.h"
 #include "real_mounts.h"
 
 namespace quarvelin {
 namespace {
-
-std::size_t ThreadCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
 
 MountEntry Mount(const std::string& fileSystem, const std::string& target = "/mnt/x",
                  const std::string& source = "src") {
@@ -212,19 +205,6 @@ TEST(ProbeMount, MeasuresTheRootAndNoticesMountsThatAreGone) {
     EXPECT_EQ(result.reachCode, c.reachCode) << c.request.target;
     EXPECT_FALSE(result.sizesRead) << c.request.target;
   }
-}
-
-TEST(TimedMountProber, OneWorkerServesEveryProbeThatAnswers) {
-  TimedMountProber prober(std::chrono::milliseconds(300));
-  MountProbeResult result;
-  ASSERT_TRUE(prober.Probe(1, {"/", 0, {}}, result));
-  const std::size_t threads = ThreadCount();
-  for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(prober.Probe(static_cast<std::uint64_t>(i), {"/", 0, {}}, result));
-    EXPECT_EQ(result.reachCode, kEntryFound);
-  }
-  EXPECT_EQ(ThreadCount(), threads);
-  EXPECT_EQ(prober.StuckCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// One drive survey against its floor: reading the same mount table and one statvfs per drive.
+// Run on this machine's mount table and on a synthetic table of 5,000 lines (a busy container
+// host: bind mounts, overlays, snaps, runtime tmpfs), read from a file. Compare each survey with
+// the floor of the same table: survey time / floor time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drives/collect_drive_records.h"
+#include "platform/linux/linux_drive_system.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr int kSyntheticLines = 5000;
+constexpr const char* kThisMachine = "/proc/self/mountinfo";
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// This machine's own lines first (so its drives are real), then generated lines up to the count.
+std::string SyntheticTable() {
+  std::string table = ReadWholeFile(kThisMachine);
+  int lines = 0;
+  for (const char c : table) lines += c == '\n';
+  for (int i = 0; lines < kSyntheticLines; ++i, ++lines) {
+    const std::string n = std::to_string(i);
+    const std::string id = std::to_string(10000 + i);
+    switch (i % 6) {
+      case 0:  // bind mounts of the root's device: not drives
+        table += id + " 27 254:0 /var/lib/kubelet/pods/" + n + " /var/lib/kubelet/pods/" + n +
+                 "/volumes rw,relatime - ext4 /dev/vda rw\n";
+        break;
+      case 1:  // container file systems: drives while letters last
+        table += id + " 27 0:" + std::to_string(1000 + i) + " / /var/lib/docker/overlay2/" + n +
+                 "/merged rw,relatime - overlay overlay rw,lowerdir=/l" + n + ",upperdir=/u,workdir=/w\n";
+        break;
+      case 2:  // runtime tmpfs
+        table += id + " 27 0:" + std::to_string(1000 + i) + " / /run/user/" + n + " rw - tmpfs tmpfs rw\n";
+        break;
+      case 3:  // application images
+        table += id + " 27 7:" + n + " / /snap/app" + n + "/1 ro - squashfs /dev/loop" + n + " ro\n";
+        break;
+      case 4:  // namespaces
+        table += id + " 27 0:4 net:[" + n + "] /run/netns/ns" + n + " rw - nsfs nsfs rw\n";
+        break;
+      default:  // cgroups
+        table += id + " 27 0:" + std::to_string(1000 + i) + " / /sys/fs/cgroup/unit" + n + " rw - cgroup2 cgroup2 rw\n";
+        break;
+    }
+  }
+  return table;
+}
+
+// The synthetic table in a temporary file for the life of the benchmark program.
+class SyntheticTableFile {
+ public:
+  SyntheticTableFile()
+      : path_((std::filesystem::temp_directory_path() / ("quarvelin-bench-mountinfo-" + std::to_string(getpid())))
+                  .string()) {
+    std::ofstream(path_) << SyntheticTable();
+  }
+  ~SyntheticTableFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& SyntheticTablePath() {
+  static const SyntheticTableFile file;
+  return file.Path();
+}
+
+// The mount points that a survey of the table gives letters to.
+std::vector<std::string> LetteredMountPoints(const std::string& table) {
+  LinuxDriveSystem drives(table);
+  drives.LogicalDrives();
+  std::vector<std::string> targets;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const MountEntry* mount = drives.MountOf(letter)) targets.push_back(mount->target);
+  return targets;
+}
+
+void Survey(benchmark::State& state, const std::string& table) {
+  LinuxDriveSystem drives(table);
+  std::vector<std::string> records;
+  for (auto _ : state) {
+    records.clear();
+    CollectDriveRecords(drives, records, false, false);
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.counters["drives"] = static_cast<double>(records.size());
+}
+
+// Reading the table's bytes and one statvfs per lettered mount: what any survey must do.
+void Floor(benchmark::State& state, const std::string& table) {
+  const std::vector<std::string> targets = LetteredMountPoints(table);
+  std::vector<char> buffer(1 << 16);
+  for (auto _ : state) {
+    const int fd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t bytes = 0;
+    for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::size_t>(got);
+    close(fd);
+    benchmark::DoNotOptimize(bytes);
+    for (const auto& target : targets) {
+      struct statvfs figures {};
+      benchmark::DoNotOptimize(statvfs(target.c_str(), &figures));
+    }
+  }
+  state.counters["drives"] = static_cast<double>(targets.size());
+}
+
+// The same survey when the table changed since the last one, so it is parsed again: the last
+// digit of the table (in a generated line, no drive) flips between 1 and 2 before each survey.
+void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
+  const std::string& table = SyntheticTablePath();
+  const auto lastDigit = static_cast<off_t>(ReadWholeFile(table).find_last_of("0123456789"));
+  LinuxDriveSystem drives(table);
+  std::vector<std::string> records;
+  const int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
+  char flip = '1';
+  for (auto _ : state) {
+    state.PauseTiming();
+    flip = flip == '1' ? '2' : '1';
+    benchmark::DoNotOptimize(pwrite(fd, &flip, 1, lastDigit));
+    state.ResumeTiming();
+    records.clear();
+    CollectDriveRecords(drives, records, false, false);
+    benchmark::DoNotOptimize(records.data());
+  }
+  close(fd);
+  state.counters["drives"] = static_cast<double>(records.size());
+}
+
+void BM_DriveSurvey_ThisMachine(benchmark::State& state) { Survey(state, kThisMachine); }
+void BM_DriveSurveyFloor_ThisMachine(benchmark::State& state) { Floor(state, kThisMachine); }
+void BM_DriveSurvey_Synthetic5000(benchmark::State& state) { Survey(state, SyntheticTablePath()); }
+void BM_DriveSurveyFloor_Synthetic5000(benchmark::State& state) { Floor(state, SyntheticTablePath()); }
+
+BENCHMARK(BM_DriveSurvey_ThisMachine);
+BENCHMARK(BM_DriveSurveyFloor_ThisMachine);
+BENCHMARK(BM_DriveSurvey_Synthetic5000);
+BENCHMARK(BM_DriveSurveyFloor_Synthetic5000);
+BENCHMARK(BM_DriveSurvey_Synthetic5000_Changing);
+
+}  // namespace
+}  // namespace quarvelin
