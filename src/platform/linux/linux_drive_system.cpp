@@ -35,23 +35,28 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
   }
   udev_.Refresh();
   std::uint32_t mask = 0;
-  for (std::size_t letter = 0; letter < slots_.size(); ++letter) {
-    Slot& slot = slots_[letter];
-    slot.probed = false;
-    slot.answered = false;
-    slot.queued = false;
-    if (mountOf_[letter] == kNoMount) {
-      slot.used = false;
-      continue;
-    }
-    if (changed) TakeMount(slot, entries_[static_cast<std::size_t>(mountOf_[letter])]);
-    mask |= std::uint32_t{1} << letter;
-    // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
-    EnsureKind(slot);
-    if (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable) QueueProbe(slot, static_cast<int>(letter));
-  }
+  for (std::size_t letter = 0; letter < slots_.size(); ++letter)
+    if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
   prober_.Start();
   return mask;
+}
+
+// Readies the letter's slot for this survey and queues its probe; false when the letter is free.
+bool LinuxDriveSystem::StartSurvey(int letterIndex, bool tableChanged) {
+  Slot& slot = slots_[static_cast<std::size_t>(letterIndex)];
+  slot.probed = false;
+  slot.answered = false;
+  slot.queued = false;
+  const int mountIndex = mountOf_[static_cast<std::size_t>(letterIndex)];
+  if (mountIndex == kNoMount) {
+    slot.used = false;
+    return false;
+  }
+  if (tableChanged) TakeMount(slot, entries_[static_cast<std::size_t>(mountIndex)]);
+  // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
+  EnsureKind(slot);
+  if (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable) QueueProbe(slot, letterIndex);
+  return true;
 }
 
 int LinuxDriveSystem::DriveTypeOf(char letter) {

@@ -68,6 +68,7 @@ class LinuxDriveSystem : public DriveSystem {
   };
 
   Slot* SlotOf(char letter);
+  bool StartSurvey(int letterIndex, bool tableChanged);
   void TakeMount(Slot& slot, const MountEntry& mount);
   void EnsureKind(Slot& slot);
   void QueueProbe(Slot& slot, int letterIndex);
