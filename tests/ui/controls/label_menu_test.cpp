@@ -16,7 +16,7 @@ TEST(LabelTest, AutoSizeFitsTheTextAndKeepsTheEdgeOfItsAlignment) {
   QWidget parent;
   Label left(QStringLiteral("Type:"), &parent);
   left.Place(12, 94, 31, 13, true, Qt::AlignLeft);
-  Label right(QStringLiteral("????-????"), &parent);
+  Label right(QStringLiteral("\?\?\?\?-\?\?\?\?"), &parent);
   right.Place(273, 94, 53, 13, true, Qt::AlignRight);
 
   for (const QString& text : {QStringLiteral("x"), QStringLiteral("A much longer text than before")}) {
