@@ -11,22 +11,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/linux/unique_fd.h"
+
 namespace quarvelin {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string Lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -72,7 +60,7 @@ unsigned LinuxMediaCommand::Send(const std::string& command, char* returnBuffer,
   if (!request) return kMediaUnknownCommand;
   const std::string device = DefaultOpticalDrive();
   if (device.empty()) return kMediaNoDevice;
-  const FileDescriptor drive(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd drive(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (drive.get() < 0) return kMediaNoDevice;
   return ::ioctl(drive.get(), *request, 0) == 0 ? 0 : kMediaDeviceRefused;
 }

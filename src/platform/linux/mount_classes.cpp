@@ -11,13 +11,12 @@
 #include <cstdio>
 
 #include "platform/drive_system.h"
-#include "platform/linux/drive_unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quarvelin {
 namespace {
 
 using namespace std::string_view_literals;
-using drive_io::UniqueFd;
 
 // Kinds of storage that libmount counts as pseudo file systems but that hold users' files.
 constexpr std::array kStoragePseudoFileSystems{"overlay"sv, "fuse"sv, "vboxsf"sv, "virtiofs"sv};

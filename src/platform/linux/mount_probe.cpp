@@ -11,13 +11,12 @@
 #include <limits>
 
 #include "platform/drive_system.h"
-#include "platform/linux/drive_unique_fd.h"
+#include "platform/linux/unique_fd.h"
 #include "platform/linux/volume_names.h"
 
 namespace quarvelin {
 namespace {
 
-using drive_io::UniqueFd;
 
 bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/linux/drive_unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace quarvelin {
 namespace {
 
-using drive_io::UniqueFd;
 
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }

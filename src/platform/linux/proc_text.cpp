@@ -6,22 +6,10 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/linux/unique_fd.h"
+
 namespace quarvelin {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Calls fn(line) for each line of text until it returns true; returns that line or nothing.
 template <typename Match>
@@ -63,7 +51,7 @@ std::string Unquote(std::string_view value) {
 }  // namespace
 
 std::string_view ReadSmallFile(const std::string& path, std::span<char> buffer) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return {};
   std::size_t filled = 0;
   while (filled < buffer.size()) {

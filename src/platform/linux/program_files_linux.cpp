@@ -9,33 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/unique_fd.h"
+
 namespace quarvelin {
 namespace {
-
-// Owns one open file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes now and tells whether the close succeeded (it may report a late write error).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -78,14 +55,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new, empty file beside target, with a name no other file has; the umask sets its mode.
-FileDescriptor CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
+UniqueFd CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-    FileDescriptor fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (fd.Valid() || errno != EEXIST) return fd;
+    UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd || errno != EEXIST) return fd;
   }
-  return FileDescriptor(-1);
+  return UniqueFd(-1);
 }
 
 // The replacement takes over the old file's owner (where allowed) and permission bits.
@@ -99,8 +76,8 @@ bool KeepOwnerAndMode(int fd, const struct stat& old) {
 // Makes the rename itself survive a power cut. Some file systems cannot sync a folder; the
 // rename has happened all the same.
 void SyncFolder(const std::string& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Valid()) ::fsync(fd.Get());
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -129,10 +106,10 @@ SettingsStorage::Loaded LinuxProgramFiles::Load(const std::string& path) {
   file.outcome = LoadOutcome::Unreadable;
   if (!S_ISREG(status.st_mode)) return file;
   // O_NONBLOCK: should the path turn into a FIFO meanwhile, opening it must not wait for a writer.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return file;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return file;
   file.content.reserve(static_cast<std::size_t>(status.st_size));
-  if (!ReadAll(fd.Get(), file.content)) {
+  if (!ReadAll(fd.get(), file.content)) {
     file.content.clear();
     return file;
   }
@@ -155,10 +132,10 @@ std::string WriteReplacement(const std::string& path, std::string_view content) 
     return {};
   }
   std::string temporaryPath;
-  FileDescriptor fd = CreateTemporaryBeside(target, temporaryPath);
-  if (!fd.Valid()) return {};
-  bool written = WriteAll(fd.Get(), content) && (!exists || KeepOwnerAndMode(fd.Get(), old)) &&
-                 ::fsync(fd.Get()) == 0;
+  UniqueFd fd = CreateTemporaryBeside(target, temporaryPath);
+  if (!fd) return {};
+  bool written = WriteAll(fd.get(), content) && (!exists || KeepOwnerAndMode(fd.get(), old)) &&
+                 ::fsync(fd.get()) == 0;
   written = fd.Close() && written;
   if (!written) {
     ::unlink(temporaryPath.c_str());
