@@ -3,10 +3,12 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
+#include "settings/settings_target.h"
 #include "ui/controls/bevel.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/form.h"
@@ -32,9 +34,10 @@ class TForm3;
 // and the main menu. Its parts live in files by concern: form1_layout.cpp (the controls),
 // form1_refresh.cpp (the drive list refresh), form1_panel.cpp (the details panel),
 // form1_pane.cpp (details slide, fades, closing), form1_commands.cpp (settings commands),
-// form1_startup.cpp (creation), form1_dialogs.cpp (About and System Information).
+// form1_startup.cpp (creation), form1_dialogs.cpp (About and System Information),
+// form1_settings.cpp (the settings file's view of the window).
 // Controls carry their designer names as members and as Qt object names.
-class TForm1 : public Form {
+class TForm1 : public Form, public SettingsTarget {
   Q_OBJECT
 
  public:
@@ -46,6 +49,8 @@ class TForm1 : public Form {
 
   ProgramFlags& Flags() { return flags_; }
   const FixedTotals& Totals() const { return fixedTotals_; }
+  // The running system's name, set once during creation.
+  const std::string& WindowsName() const { return windowsName_; }
 
   // The About and System Information windows, created after this one.
   void AttachWindows(TForm2& about, TForm3& systemInformation);
@@ -83,6 +88,29 @@ class TForm1 : public Form {
   void ListView1KeyUp(QObject* sender, int key);
   void SystemInformation1Click(QObject* sender);
   void AboutQuarvelin1Click(QObject* sender);
+
+  // The settings file's view of the window: sliders, flags, the On Top check mark and the place.
+  int RefreshSpeed() override;
+  void SetRefreshSpeed(int milliseconds) override;
+  int WarningLevel() override;
+  void SetWarningLevel(int percent) override;
+  bool DetailsShown() override;
+  void SetDetailsShown(bool shown) override;
+  bool SmoothMovement() override;
+  void SetSmoothMovement(bool on) override;
+  bool OnTop() override;
+  void SetOnTop(bool on) override;
+  bool AlphaBlendOn() override;
+  void SetAlphaBlendOn(bool on) override;
+  int WindowTop() override;
+  int WindowLeft() override;
+  void SetWindowTop(int top) override;
+  void SetWindowLeft(int left) override;
+  int OuterWidth() override;
+  int OuterHeight() override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  void CentreOnFirstShow() override;
 
   // Controls on the window, in creation order.
   Label* Label12;
@@ -141,6 +169,9 @@ class TForm1 : public Form {
   // Drive pictures by index: CD-ROM, fixed, network, removable, RAM disk.
   std::vector<QIcon> ImageList_Icons;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CreateWindowSettings();
   void CreateControls();
@@ -152,15 +183,27 @@ class TForm1 : public Form {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
+  void ShowPaneTexts(bool open);
+  void ShowRefreshHint();
+  void ShowWarningHint();
+  void ApplyWindowsEdition();
+  std::string SettingsPath();
 
   Machine& machine_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   ProgramFlags flags_;
   FixedTotals fixedTotals_;
+  std::string windowsName_;
+  bool centreOnFirstShow_ = false;
+  bool shownBefore_ = false;
 };
 
 // Runs one refresh with the refresh timer stopped; the timer then counts a full period afresh.
 void RefreshNow(TForm1& form);
+
+// Gives the window the style, the check mark of AlwaysOnTop1 and the caption of the On Top state
+// that CheckBox1 holds.
+void ApplyStayOnTop(TForm1& form);
 
 }  // namespace quarvelin

@@ -1,5 +1,7 @@
-// Opening the System Information and About windows.
+// Opening the System Information and About windows, and filling the former.
 #include "ui/main/form1.h"
+#include "ui/sysinfo/open_windows.h"
+#include "ui/sysinfo/refresh_si.h"
 
 namespace quarvelin {
 
@@ -8,13 +10,21 @@ void TForm1::AttachWindows(TForm2& about, TForm3& systemInformation) {
   form3_ = &systemInformation;
 }
 
-// Fills the System Information window from FixedTotals and the system. (Not built yet.)
-void TForm1::RefreshSI() {}
+// Fills the System Information window from FixedTotals as the latest refresh left them, WindowsName
+// and the system. Before that window exists (during this window's creation) there is nothing to fill.
+void TForm1::RefreshSI() {
+  if (form3_ == nullptr) return;
+  const DiskTotals totals{fixedTotals_.totalKB, fixedTotals_.usedKB, fixedTotals_.freeKB,
+                          fixedTotals_.utilizationPercent};
+  quarvelin::RefreshSI(*form3_, totals, windowsName_, machine_);
+}
 
-// Opens the System Information window. (Not built yet.)
-void TForm1::SystemInformation1Click(QObject*) {}
+void TForm1::SystemInformation1Click(QObject*) {
+  if (form3_ != nullptr) OpenSystemInformation(*form3_, *this);
+}
 
-// Opens the About window. (Not built yet.)
-void TForm1::AboutQuarvelin1Click(QObject*) {}
+void TForm1::AboutQuarvelin1Click(QObject*) {
+  if (form2_ != nullptr) OpenAbout(*form2_, *this);
+}
 
 }  // namespace quarvelin

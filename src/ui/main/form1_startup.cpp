@@ -1,9 +1,67 @@
-// The main window's creation handler.
+// The main window's creation handler: from the design state to the working state.
+#include "settings/settings_file.h"
+#include "ui/controls/application_title.h"
+#include "ui/controls/window_place.h"
 #include "ui/main/form1.h"
+#include "ui/sysinfo/program_identity.h"
+#include "ui/sysinfo/windows_naming.h"
 
 namespace quarvelin {
+namespace {
 
-// Brings the window from its design state to its working state. (Not built yet.)
-void TForm1::FormCreate(QObject*) {}
+constexpr int kDefaultRefreshSpeed = 2000;
+constexpr int kDefaultWarningLevel = 90;
+constexpr int kFadeIntervalMs = 1;
+
+}  // namespace
+
+// Runs once, before the About and System Information windows exist and before the window is
+// first shown; the first refresh belongs to the showing.
+void TForm1::FormCreate(QObject*) {
+  TrackBar1->SetPosition(kDefaultRefreshSpeed);
+  TrackBar2->SetPosition(kDefaultWarningLevel);
+  flags_.detailsShown = false;
+  flags_.smoothMovement = true;
+  SetClientSize(kClientWidth, kClosedClientHeight);
+  ListView1->setColumnWidth(0, ListView1->columnWidth(0) - machine_.windows.VerticalScrollBarWidth());
+  // Centred by the client size on the screen, as the outer place.
+  SetPlace(HalfOf(ScreenWidth()) - HalfOf(ClientWidth()), HalfOf(ScreenHeight()) - HalfOf(ClientHeight()));
+  SetKeyPreview(true);
+  ApplyStayOnTop(*this);
+  // The stored values run the sliders' and the check box's handlers where they change.
+  ReadSettings(SettingsPath(), *this, machine_.storage);
+
+  SmoothMovement1->SetChecked(flags_.smoothMovement);
+  Abenabled1->SetChecked(flags_.alphaBlendOn);
+  ShowPaneTexts(flags_.detailsShown);
+  ApplyWindowsEdition();
+  SetCaption(kProgramTitle);  // without " - On Top" until the On Top state next changes
+  SetApplicationTitle(Caption());
+  AboutQuarvelin1->SetCaption(QStringLiteral("&About Quarvelin XP"));
+  Timer1->Stop();
+  flags_.firstRefresh = true;
+  ShowRefreshHint();
+  ShowWarningHint();
+
+  if (flags_.alphaBlendAllowed && flags_.alphaBlendOn) {
+    // Fade in: the window comes up invisible and takes no input until the fade-in ends.
+    SetEnabled(false);
+    flags_.fadeAlpha = 0;
+    Timer3->Start();
+    Timer3->SetInterval(kFadeIntervalMs);
+  } else {
+    SetEnabled(true);
+  }
+}
+
+// Names the running system and decides whether fading is offered; the Alpha Blend entry's check
+// mark and AlphaBlendOn stay as the settings left them, so a save writes them back unchanged.
+void TForm1::ApplyWindowsEdition() {
+  WindowsEdition edition = DetectWindowsEdition(machine_);
+  windowsName_ = std::move(edition.windowsName);
+  flags_.alphaBlendAllowed = edition.alphaBlendAllowed;
+  Abenabled1->setEnabled(flags_.alphaBlendAllowed);
+  if (flags_.alphaBlendAllowed && flags_.alphaBlendOn) SetAlphaBlendValue(0);
+}
 
 }  // namespace quarvelin

@@ -1,5 +1,7 @@
 // The main window as designed: controls with names, kinds, places, texts, hints and fonts; the
 // stacking and tab order; the menu; the timers; the lists with their columns and the TOTAL row.
+// The window is checked as its creation leaves it; where creation replaces a design value (slider
+// hints, first column width, menu captions and check marks, Timer1, client size) the test says so.
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,8 +35,9 @@ QString TextOf(QWidget* widget) {
 
 TEST_F(LayoutTest, ControlsOnTheWindowAsDesigned) {
   const Placed controls[] = {
-      {"TrackBar2", "quarvelin::Slider", {275, 140, 71, 25}, nullptr, "", 11, true},
-      {"TrackBar1", "quarvelin::Slider", {275, 104, 70, 25}, nullptr, "", 11, true},
+      // The sliders have no hint at design; creation gives them their hints.
+      {"TrackBar2", "quarvelin::Slider", {275, 140, 71, 25}, nullptr, "Warning Level: 90 %", 11, true},
+      {"TrackBar1", "quarvelin::Slider", {275, 104, 70, 25}, nullptr, "Refresh: 2000 ms", 11, true},
       {"ListView1", "quarvelin::ReportList", {2, 2, 274, 143}, nullptr, "", 11, false},
       {"Button_Close", "quarvelin::PushButton", {279, 20, 63, 21}, "&Close", "Close Program", 11, false},
       {"Button_Details", "quarvelin::PushButton", {279, 69, 63, 21}, "&Details >>", "Show Details", 11, false},
@@ -181,7 +184,8 @@ TEST_F(LayoutTest, ListsColumnsAndTheTotalRowFromCreation) {
   ReportList* drives = Form1().ListView1;
   ReportList* totals = Form1().ListView2;
   const Column columns[] = {
-      {drives, 0, "Drive", 128, Qt::AlignLeft},       {drives, 1, "Total Space", 71, Qt::AlignRight},
+      // 128 at design, narrowed at creation by the scripted 16-pixel scroll bar.
+      {drives, 0, "Drive", 112, Qt::AlignLeft},       {drives, 1, "Total Space", 71, Qt::AlignRight},
       {drives, 2, "Free Space", 69, Qt::AlignRight},  {totals, 0, "Drive", 111, Qt::AlignLeft},
       {totals, 1, "Total Space", 71, Qt::AlignRight}, {totals, 2, "Free Space", 69, Qt::AlignRight},
   };
@@ -229,12 +233,14 @@ TEST_F(LayoutTest, MainMenuEntriesCaptionsSeparatorsPicturesAndCheckMarks) {
       {"Options1", "AlwaysOnTop1", "&Always On Top", false, true, false},
       {"Options1", "ShowDetails1", "Show &Details", false, true, false},
       {"Options1", "Abenabled1", "Alpha &Blend Enabled", false, true, false},
-      {"Options1", "SmoothMovement1", "Smooth &Movement", false, true, true},
+      // On at design; creation shows SmoothMovement, off without a settings file.
+      {"Options1", "SmoothMovement1", "Smooth &Movement", false, true, false},
       {"Options1", "N1", nullptr, false, false, false},
       {"Options1", "SaveSettings", "&Save Settings", false, false, false},
       {"CDControl1", "Open1", "&Open", false, false, false},
       {"CDControl1", "Close2", "&Close", false, false, false},
-      {"About1", "AboutQuarvelin1", "&About Quarvelin", true, false, false},
+      // "&About Quarvelin" at design.
+      {"About1", "AboutQuarvelin1", "&About Quarvelin XP", true, false, false},
   };
   QStringList bar;
   for (QAction* action : Form1().MainMenu1->actions()) bar << action->text();
@@ -269,7 +275,8 @@ TEST_F(LayoutTest, TimersWithTheirDesignIntervalsAndStates) {
     int interval;
     bool running;
   };
-  for (const Design& d : {Design{"Timer_Refresh", 500, true}, Design{"Timer1", 1, true}, Design{"Timer2", 200, false},
+  // Timer1 runs at design; creation stops it.
+  for (const Design& d : {Design{"Timer_Refresh", 500, true}, Design{"Timer1", 1, false}, Design{"Timer2", 200, false},
                           Design{"Timer3", 1, false}}) {
     auto* timer = designed.findChild<Timer*>(QString::fromLatin1(d.name));
     ASSERT_NE(timer, nullptr) << d.name;
@@ -282,8 +289,9 @@ TEST_F(LayoutTest, WindowSettings) {
   ScriptedMachine fresh;
   TForm1 designed(fresh.services);
   EXPECT_EQ(designed.objectName(), QStringLiteral("Form1"));
-  EXPECT_EQ(designed.ClientWidth(), 345);
-  EXPECT_EQ(designed.ClientHeight(), 305);
+  // 345 x 305 at design; creation sets the working size with the details pane closed.
+  EXPECT_EQ(designed.ClientWidth(), 346);
+  EXPECT_EQ(designed.ClientHeight(), 168);
   EXPECT_EQ(designed.Client()->palette().color(QPalette::Window), QColor(234, 213, 229));
   EXPECT_EQ(designed.font().pixelSize(), 11);
   EXPECT_TRUE(designed.font().bold());

@@ -1,0 +1,52 @@
+// The settings file's view of the main window: each value goes through the control that holds it,
+// so a slider or the On Top check box whose value changes runs its handler as a user's change would.
+#include <QShowEvent>
+
+#include <algorithm>
+
+#include "settings/settings_file.h"
+#include "ui/controls/window_place.h"
+#include "ui/main/form1.h"
+
+namespace quarvelin {
+
+int TForm1::RefreshSpeed() { return TrackBar1->Position(); }
+void TForm1::SetRefreshSpeed(int milliseconds) { TrackBar1->SetPosition(milliseconds); }
+int TForm1::WarningLevel() { return TrackBar2->Position(); }
+void TForm1::SetWarningLevel(int percent) { TrackBar2->SetPosition(percent); }
+
+bool TForm1::DetailsShown() { return flags_.detailsShown; }
+void TForm1::SetDetailsShown(bool shown) { flags_.detailsShown = shown; }
+bool TForm1::SmoothMovement() { return flags_.smoothMovement; }
+void TForm1::SetSmoothMovement(bool on) { flags_.smoothMovement = on; }
+bool TForm1::OnTop() { return CheckBox1->Checked(); }
+void TForm1::SetOnTop(bool on) { CheckBox1->SetChecked(on); }
+bool TForm1::AlphaBlendOn() { return flags_.alphaBlendOn; }
+void TForm1::SetAlphaBlendOn(bool on) { flags_.alphaBlendOn = on; }
+
+int TForm1::WindowTop() { return Top(); }
+int TForm1::WindowLeft() { return Left(); }
+void TForm1::SetWindowTop(int top) { SetTop(top); }
+void TForm1::SetWindowLeft(int left) { SetLeft(left); }
+int TForm1::OuterWidth() { return Width(); }
+// The fit test counts the window with the details pane closed, whatever its height now.
+int TForm1::OuterHeight() { return Height() - ClientHeight() + kClosedClientHeight; }
+int TForm1::ScreenWidth() { return machine_.windows.ScreenWidth(); }
+int TForm1::ScreenHeight() { return machine_.windows.ScreenHeight(); }
+void TForm1::CentreOnFirstShow() { centreOnFirstShow_ = true; }
+
+std::string TForm1::SettingsPath() { return SettingsPathFor(machine_.files.ExecutablePath()); }
+
+// A window asked to be centred takes its place before it first appears, and before the first
+// refresh that showing runs.
+void TForm1::showEvent(QShowEvent* event) {
+  if (!shownBefore_ && !event->spontaneous()) {
+    shownBefore_ = true;
+    if (centreOnFirstShow_) {
+      SetPlace(std::max(0, HalfOf(ScreenWidth() - Width())), std::max(0, HalfOf(ScreenHeight() - Height())));
+    }
+  }
+  Form::showEvent(event);
+}
+
+}  // namespace quarvelin
