@@ -9,10 +9,17 @@ namespace {
 const std::string kDoorOpen = "Set cdaudio door open";
 const std::string kDoorClosed = "Set cdaudio door closed";
 
+// Invalidates the window and every control on it and paints them before returning. Repainting the
+// window alone would leave out the controls that paint their own background.
+void RepaintWholeWindow(QWidget& window) {
+  for (QWidget* control : window.findChildren<QWidget*>()) control->update();
+  window.repaint();
+}
+
 // Sends a media command with no return buffer and the main window as its callback window; the
 // result is not read: without a CD drive, or when the device refuses, nothing happens.
 void SendDoorCommand(TForm1& form, MediaCommand& media, const std::string& command) {
-  form.repaint();  // the window is drawn in full before the command holds the thread
+  RepaintWholeWindow(form);  // drawn in full before the command holds the thread
   media.Send(command, nullptr, 0, &form);
 }
 
