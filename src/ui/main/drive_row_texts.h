@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/main/fixed_totals.h"
+#include "drives/fixed_totals.h"
 
 namespace quarvelin {
 

@@ -19,7 +19,8 @@
 #include "ui/controls/report_list.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/timer.h"
-#include "ui/main/fixed_totals.h"
+#include "drives/fixed_totals.h"
+#include "ui/main/program_flags.h"
 
 class QGroupBox;
 class QMenu;

@@ -14,9 +14,7 @@ void TForm1::AttachWindows(TForm2& about, TForm3& systemInformation) {
 // and the system. Before that window exists (during this window's creation) there is nothing to fill.
 void TForm1::RefreshSI() {
   if (form3_ == nullptr) return;
-  const DiskTotals totals{fixedTotals_.totalKB, fixedTotals_.usedKB, fixedTotals_.freeKB,
-                          fixedTotals_.utilizationPercent};
-  quarvelin::RefreshSI(*form3_, totals, windowsName_, machine_);
+  quarvelin::RefreshSI(*form3_, fixedTotals_, windowsName_, machine_);
 }
 
 void TForm1::SystemInformation1Click(QObject*) {

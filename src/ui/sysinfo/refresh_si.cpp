@@ -11,16 +11,16 @@ void SetValue(ReportList& list, int row, const std::string& text) {
   list.SetSubItem(row, 0, QString::fromStdString(text));
 }
 
-void WriteSystemAndDisks(ReportList& list, const DiskTotals& totals, const std::string& windowsName,
+void WriteSystemAndDisks(ReportList& list, const FixedTotals& totals, const std::string& windowsName,
                          const SystemInformationServices& services) {
   SetValue(list, 0, windowsName);
   SetValue(list, 1, WindowsVersionText(services.registry, services.version, services.system));
   SetValue(list, 3, ScreenSizeText(services.windows.ScreenWidth(), services.windows.ScreenHeight()));
   SetValue(list, 5, ComputerNameText(services.system));
   SetValue(list, 6, UserNameText(services.system));
-  SetValue(list, 8, MbGbText(totals.totalKb));
-  SetValue(list, 9, MbGbText(totals.usedKb));
-  SetValue(list, 10, MbGbText(totals.freeKb));
+  SetValue(list, 8, MbGbText(totals.totalKB));
+  SetValue(list, 9, MbGbText(totals.usedKB));
+  SetValue(list, 10, MbGbText(totals.freeKB));
   SetValue(list, 11, DiskPercentText(totals.utilizationPercent));
 }
 
@@ -40,7 +40,7 @@ void WriteMemory(ReportList& list, const MemoryStatus& memory, std::int64_t swap
 
 }  // namespace
 
-void RefreshSI(TForm3& form, const DiskTotals& totals, const std::string& windowsName,
+void RefreshSI(TForm3& form, const FixedTotals& totals, const std::string& windowsName,
                const SystemInformationServices& services) {
   const MemoryStatus memory = services.system.Memory();
   const std::int64_t swapUse = SwapUsePercent(memory.availPageFile, memory.totalPageFile);
@@ -58,7 +58,7 @@ void RefreshSI(TForm3& form, const DiskTotals& totals, const std::string& window
   form.Label6->SetText(QString::fromStdString(windowsName));
 }
 
-void RefreshSI(TForm3& form, const DiskTotals& totals, const std::string& windowsName, Machine& machine) {
+void RefreshSI(TForm3& form, const FixedTotals& totals, const std::string& windowsName, Machine& machine) {
   RefreshSI(form, totals, windowsName, {machine.registry, machine.version, machine.system, machine.windows});
 }
 

@@ -58,7 +58,7 @@ class SystemInformationWindow : public ::testing::Test {
   testing::ScriptedSystemFacts system;
   testing::ScriptedWindowSystem screen;
   SystemInformationServices services{registry, version, system, screen};
-  DiskTotals totals{1048576, 471859, 576717, 45};
+  FixedTotals totals{.totalKB = 1048576, .freeKB = 576717, .usedKB = 471859, .utilizationPercent = 45};
   std::string windowsName = "Debian GNU/Linux 12";
   int period = 2500;
   int refreshes = 0;
@@ -259,11 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefreshMemory, ::testing::ValuesIn(kMemoryCases)
 
 TEST_F(SystemInformationWindow, DiskRowsUseTheFixedTotalsAsTheyStand) {
   struct Case {
-    DiskTotals totals;
+    FixedTotals totals;
     QString total, used, free, utilization;
   };
-  for (const Case& c : {Case{{1048575, 0, 1048575, 0}, "1 023 MB", "0 MB", "1 023 MB", "0 %"},
-                        Case{{1048576, 597688, 450888, 57}, "1 024 MB  (1 GB)", "583 MB", "440 MB", "57 %"},
+  for (const Case& c : {Case{{1048575, 1048575, 0, 0}, "1 023 MB", "0 MB", "1 023 MB", "0 %"},
+                        Case{{1048576, 450888, 597688, 57}, "1 024 MB  (1 GB)", "583 MB", "440 MB", "57 %"},
                         Case{{0, 0, 0, 0}, "0 MB", "0 MB", "0 MB", "0 %"}}) {
     totals = c.totals;
     Refresh();
@@ -286,7 +286,7 @@ TEST_F(SystemInformationWindow, NamesTheSystemDoesNotGiveAreUnknown) {
 TEST_F(SystemInformationWindow, SeparatorsAndDescriptionsStayAsTheyAreThroughRefreshes) {
   for (int i = 0; i < 5; ++i) {
     system.memory.totalPhys += kGiB;
-    totals.totalKb += 1024;
+    totals.totalKB += 1024;
     Refresh();
   }
   for (int row : kLeftSeparatorRows) {

@@ -4,14 +4,6 @@
 
 namespace quarvelin {
 
-// The sizes of all fixed drives as the latest refresh summed them, in KB.
-struct FixedTotals {
-  std::int64_t totalKB = 0;
-  std::int64_t freeKB = 0;
-  std::int64_t usedKB = 0;
-  std::uint8_t utilizationPercent = 0;
-};
-
 // The main window's program flags; all false or zero until start-up sets them.
 struct ProgramFlags {
   bool detailsShown = false;
