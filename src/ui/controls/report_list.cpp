@@ -16,15 +16,20 @@ namespace {
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr int kSmallImageSize = 16;
 
-// Rows as high as a small image plus one pixel (or the font, where that is taller).
+// Rows as high as their text plus one pixel; in a list with small images at least as high as an
+// image plus one pixel.
 class RowHeightDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit RowHeightDelegate(ReportList& list) : QStyledItemDelegate(&list), list_(list) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(kSmallImageSize, option.fontMetrics.height()) + 1);
+    const int imageHeight = list_.HasSmallImages() ? kSmallImageSize : 0;
+    size.setHeight(std::max(imageHeight, option.fontMetrics.height()) + 1);
     return size;
   }
+
+ private:
+  const ReportList& list_;
 };
 
 }  // namespace
@@ -38,7 +43,7 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setIconSize(QSize(kSmallImageSize, kSmallImageSize));
-  setItemDelegate(new RowHeightDelegate(this));
+  setItemDelegate(new RowHeightDelegate(*this));
   setAllColumnsShowFocus(true);
   setFocusPolicy(Qt::StrongFocus);
   header()->setSectionsClickable(false);

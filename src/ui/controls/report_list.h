@@ -39,6 +39,7 @@ class ReportList : public QTreeWidget {
   bool GridLines() const { return gridLines_; }
   void SetGridLines(bool on);
   void SetSmallImages(std::vector<QIcon> images);
+  bool HasSmallImages() const { return !images_.empty(); }
 
   int RowCount() const { return topLevelItemCount(); }
   // Appends a row with the caption and empty sub items; returns its position.

@@ -1,7 +1,6 @@
 #include "ui/sysinfo/system_information_window.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -16,18 +15,6 @@ namespace {
 
 const QColor kBackground(234, 213, 229);  // 15062506 in the 0x00BBGGRR form
 constexpr int kDesignInterval = 3333;
-
-// These lists carry no pictures: a row is as high as its text plus one pixel, so that all twelve
-// rows fit without a scroll bar.
-class TextRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(option.fontMetrics.height() + 1);
-    return size;
-  }
-};
 
 template <typename Control, typename... Args>
 Control* Make(const char* name, QWidget* parent, Args&&... args) {
@@ -67,7 +54,6 @@ ReportList* MakeInfoList(const char* name, QWidget* parent, QRect place, int des
   list->header()->setStretchLastSection(true);
   list->SetHeadersVisible(false);
   list->SetGridLines(true);
-  list->setItemDelegate(new TextRowDelegate(list));
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QPalette colours = list->palette();
   colours.setColor(QPalette::Base, Qt::white);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "../controls/ui_events.h"
+#include "ui_events.h"
 #include "../sysinfo/modal_helpers.h"
 #include "scripted_machine.h"
 #include "ui/controls/application_title.h"

@@ -20,18 +20,6 @@ QIcon Square(Qt::GlobalColor colour) {
   return QIcon(pixmap);
 }
 
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
 class ReportListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,7 +71,7 @@ TEST_F(ReportListTest, ABatchRepaintsOnceAndAnUnchangedBatchNotAtAll) {
   list.show();
   ASSERT_TRUE(testing::WaitForExposed(list));
   testing::Wait(20);
-  PaintCounter paints(list.viewport());
+  testing::PaintCounter paints(list.viewport());
 
   auto batch = [&](const QString& total) {
     ListUpdate update(list);

@@ -2,8 +2,6 @@
 // movement and once more when the drag or key press ends.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 #include "ui_events.h"
@@ -53,18 +51,6 @@ TEST(SliderTest, RangeChangeThatClampsRaisesNothingAndPositionIsAProperty) {
   EXPECT_EQ(slider.tickInterval(), 1000);
 }
 
-QPoint HandleCentre(Slider& slider) {
-  QStyleOptionSlider option;
-  option.initFrom(&slider);
-  option.orientation = slider.orientation();
-  option.minimum = slider.minimum();
-  option.maximum = slider.maximum();
-  option.sliderPosition = slider.sliderPosition();
-  option.sliderValue = slider.value();
-  option.tickPosition = slider.tickPosition();
-  return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).center();
-}
-
 TEST(SliderTest, DragRaisesChangeForEveryMovementAndOnceMoreAtItsEnd) {
   Slider slider;
   slider.SetRange(0, 10, 1);
@@ -73,7 +59,7 @@ TEST(SliderTest, DragRaisesChangeForEveryMovementAndOnceMoreAtItsEnd) {
   ASSERT_TRUE(testing::WaitForExposed(slider));
   ChangeLog log(slider);
 
-  QPoint at = HandleCentre(slider);
+  QPoint at = testing::HandleCentre(slider);
   testing::SendMouse(&slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
   const int startPosition = slider.Position();
   for (int step = 0; step < 3; ++step) {

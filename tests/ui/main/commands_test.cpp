@@ -1,7 +1,5 @@
 // The commands: On Top from the check box and the menu, the two sliders, Smooth Movement and Alpha
 // Blend, saving the settings (and failing to) and the CD tray.
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <functional>
 #include <sstream>
@@ -84,18 +82,6 @@ TEST_F(CommandsTest, RefreshSliderSetsItsHintAndPeriodAndRestartsTheCountOnlyOnA
   refresh.SetInterval(5001);
   Form1().TrackBar1Change(Form1().TrackBar1);
   EXPECT_EQ(refresh.StartCount(), counts + 2);
-}
-
-QPoint HandleCentre(Slider& slider) {
-  QStyleOptionSlider option;
-  option.initFrom(&slider);
-  option.orientation = slider.orientation();
-  option.minimum = slider.minimum();
-  option.maximum = slider.maximum();
-  option.sliderPosition = slider.sliderPosition();
-  option.sliderValue = slider.value();
-  option.tickPosition = slider.tickPosition();
-  return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).center();
 }
 
 TEST_F(CommandsTest, DraggingTheWarningSliderRefreshesOncePerMovementAndOnceAtTheEnd) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../controls/ui_events.h"
+#include "ui_events.h"
 #include "main_window_fixture.h"
 #include "scripted_machine.h"
 #include "ui/main/form1.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../controls/ui_events.h"
+#include "ui_events.h"
 #include "scripted_machine.h"
 #include "ui/main/form1.h"
 

@@ -217,18 +217,6 @@ TEST_F(RefreshTest, AClickThatLeavesNoDriveRowSelectedShowsTheFirst) {
   EXPECT_EQ(Form1().Label11->text(), QStringLiteral("C: (SYSTEM) - Fixed"));
 }
 
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
 TEST_F(RefreshTest, EachListRepaintsOncePerChangedPassAndAnUnchangedPassRepaintsNothing) {
   Form1().Flags().detailsShown = true;
   ShowWindow();
