@@ -15,7 +15,6 @@
 
 #include <functional>
 
-
 namespace quarvelin::testing {
 
 inline void Wait(int milliseconds) {
