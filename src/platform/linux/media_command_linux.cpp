@@ -30,9 +30,11 @@ std::optional<unsigned long> TrayRequest(const std::string& command) {
   return std::nullopt;
 }
 
-bool IsOpticalDriveName(const std::string& name) {
-  return name.size() > 2 && name.compare(0, 2, "sr") == 0 &&
-         std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isdigit(c); });
+// The number N of an optical drive named srN; nullopt for any other name.
+std::optional<unsigned long> OpticalDriveNumber(const std::string& name) {
+  if (name.size() < 3 || name.size() > 9 || name.compare(0, 2, "sr") != 0) return std::nullopt;
+  if (!std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  return std::stoul(name.substr(2));
 }
 
 }  // namespace
@@ -45,10 +47,13 @@ std::string LinuxMediaCommand::DefaultOpticalDrive() const {
   const fs::path cdrom = fs::path(devDir_) / "cdrom";
   if (fs::exists(cdrom, error)) return cdrom.string();
   std::string first;
+  std::optional<unsigned long> firstNumber;
   for (const auto& entry : fs::directory_iterator(devDir_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (IsOpticalDriveName(name) && (first.empty() || name < fs::path(first).filename().string()))
+    const auto number = OpticalDriveNumber(entry.path().filename().string());
+    if (number && (!firstNumber || *number < *firstNumber)) {
+      firstNumber = number;
       first = entry.path().string();
+    }
   }
   return first;
 }

@@ -48,5 +48,16 @@ TEST_F(MediaCommandTest, ADeviceThatRefusesTheTrayRequestGivesAnErrorCode) {
   EXPECT_STREQ(reply, "");
 }
 
+TEST_F(MediaCommandTest, TheDefaultDriveIsTheLowestNumberedOneWithoutCdrom) {
+  // sr10 (first by name, not by number) cannot be opened; sr2 opens and refuses the request.
+  fs::create_symlink(fs::path(devDir_) / "gone", fs::path(devDir_) / "sr10");
+  MakeFile("sr2");
+  LinuxMediaCommand media(devDir_);
+  EXPECT_EQ(media.Send("Set cdaudio door open", nullptr, 0, nullptr), kMediaDeviceRefused);
+  fs::remove(fs::path(devDir_) / "sr2");
+  MakeFile("cdrom");
+  EXPECT_EQ(media.Send("Set cdaudio door open", nullptr, 0, nullptr), kMediaDeviceRefused);
+}
+
 }  // namespace
 }  // namespace quarvelin
