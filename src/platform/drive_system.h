@@ -19,14 +19,14 @@ enum DriveType : int {
 
 // Results of the reachability test.
 inline constexpr int kEntryFound = 0;
-inline constexpr int kNoEntry = 2;         // the root holds nothing
-inline constexpr int kPathNotFound = 3;    // the root is gone
+inline constexpr int kNoEntry = 2;       // the root holds nothing
+inline constexpr int kPathNotFound = 3;  // the root is gone
 inline constexpr int kAccessDenied = 5;
-inline constexpr int kNotReady = 21;       // no medium, or the device fails
+inline constexpr int kNotReady = 21;  // no medium, or the device fails
 inline constexpr int kGeneralFailure = 31;
 // The three results that mean "cannot be reached".
 inline constexpr int kBadNetPath = 53;
-inline constexpr int kNetworkBusy = 54;    // also: no answer within the time limit
+inline constexpr int kNetworkBusy = 54;  // also: no answer within the time limit
 inline constexpr int kDeviceGone = 55;
 
 inline constexpr bool IsUnreachableCode(int code) {

@@ -1,15 +1,14 @@
 #include "settings/profile_file.h"
 
-#include "settings/profile_integer.h"
-#include "settings/profile_text.h"
-
 #include <stdexcept>
 #include <utility>
 
+#include "settings/profile_integer.h"
+#include "settings/profile_text.h"
+
 namespace quarvelin {
 
-ProfileFile::ProfileFile(SettingsStorage& storage, std::string path)
-    : storage_(storage), path_(std::move(path)) {}
+ProfileFile::ProfileFile(SettingsStorage& storage, std::string path) : storage_(storage), path_(std::move(path)) {}
 
 std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) {
   const SettingsStorage::Loaded file = storage_.Load(path_);

@@ -1,8 +1,8 @@
 #include "settings/profile_integer.h"
 
-#include "settings/profile_text.h"
-
 #include <limits>
+
+#include "settings/profile_text.h"
 
 namespace quarvelin {
 namespace {
@@ -12,9 +12,12 @@ constexpr std::int64_t kMagnitudeLimit = std::int64_t{1} << 32;
 
 int DigitValue(char c, int base) {
   int value = base;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
   return value < base ? value : -1;
 }
 

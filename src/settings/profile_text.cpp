@@ -78,9 +78,9 @@ std::optional<KeyLine> ParseKeyLine(std::string_view content) {
 
 // What one pass over the text finds out about a key.
 struct KeyPlace {
-  std::optional<std::string_view> value;   // the key's value, when the key is there
+  std::optional<std::string_view> value;  // the key's value, when the key is there
   bool sectionFound = false;
-  std::size_t endOfSection = 0;            // just after the section's last non-blank line
+  std::size_t endOfSection = 0;  // just after the section's last non-blank line
 };
 
 KeyPlace LocateKey(std::string_view text, std::string_view section, std::string_view key) {

@@ -15,8 +15,7 @@ std::string_view TrimBlanks(std::string_view text);
 
 // The value of key in section, without its surrounding blanks; nothing when the section or the key
 // is missing.
-std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
-                                                 std::string_view key);
+std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section, std::string_view key);
 
 // The text with key in section set to value: an existing value is replaced in place, a missing key
 // is added after the last non-blank line of its section, a missing section is added at the end.

@@ -1,10 +1,10 @@
 #include "settings/settings_file.h"
 
-#include "settings/profile_file.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+
+#include "settings/profile_file.h"
 
 namespace quarvelin {
 namespace {
@@ -29,18 +29,20 @@ int Flag(bool on) { return on ? 1 : 0; }
 
 // Whether a window edge at place, with the window's extent, stays within the screen's extent.
 // Summed in 64 bits: a stored place near the 32-bit limit must not wrap around.
-bool Fits(std::int32_t place, int extent, int screenExtent) {
-  return std::int64_t{place} + extent <= screenExtent;
-}
+bool Fits(std::int32_t place, int extent, int screenExtent) { return std::int64_t{place} + extent <= screenExtent; }
 
 void ReadPlace(ProfileFile& file, SettingsTarget& target) {
   bool centre = false;
   const std::int32_t top = file.ReadInteger(kSection, kTop, target.WindowTop());
-  if (Fits(top, target.OuterHeight(), target.ScreenHeight())) target.SetWindowTop(top);
-  else centre = true;
+  if (Fits(top, target.OuterHeight(), target.ScreenHeight()))
+    target.SetWindowTop(top);
+  else
+    centre = true;
   const std::int32_t left = file.ReadInteger(kSection, kLeft, target.WindowLeft());
-  if (Fits(left, target.OuterWidth(), target.ScreenWidth())) target.SetWindowLeft(left);
-  else centre = true;
+  if (Fits(left, target.OuterWidth(), target.ScreenWidth()))
+    target.SetWindowLeft(left);
+  else
+    centre = true;
   if (centre) target.CentreOnFirstShow();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "platform/settings_storage.h"
 #include "settings/settings_target.h"
-
-#include <string>
 
 // The eight settings of the main window, kept in section "Options" of an INI file beside the executable.
 namespace quarvelin {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "settings/settings_target.h"
-
 #include <algorithm>
 #include <vector>
+
+#include "settings/settings_target.h"
 
 namespace quarvelin {
 

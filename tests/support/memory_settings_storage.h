@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/settings_storage.h"
-
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/settings_storage.h"
 
 namespace quarvelin {
 

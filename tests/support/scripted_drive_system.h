@@ -22,8 +22,8 @@ enum class MeasureFault { kNone, kOnTotal, kOnFree, kOnVolumeInfo };
 struct ScriptedDrive {
   ScriptedDrive(char letter, int type = kDriveFixed, int reachCode = kEntryFound,
                 std::optional<std::int64_t> totalBytes = 0, std::optional<std::int64_t> freeBytes = 0,
-                std::string label = {}, std::string fileSystem = {}, std::uint32_t serial = 0,
-                std::uint32_t flags = 0, bool volumeInfoFails = false, MeasureFault fault = MeasureFault::kNone)
+                std::string label = {}, std::string fileSystem = {}, std::uint32_t serial = 0, std::uint32_t flags = 0,
+                bool volumeInfoFails = false, MeasureFault fault = MeasureFault::kNone)
       : letter(letter),
         type(type),
         reachCode(reachCode),
@@ -69,7 +69,9 @@ class ScriptedDriveSystem : public DriveSystem {
     Remove(drive.letter);
     drives_.push_back(drive);
   }
-  void Remove(char letter) { std::erase_if(drives_, [&](const ScriptedDrive& d) { return d.letter == letter; }); }
+  void Remove(char letter) {
+    std::erase_if(drives_, [&](const ScriptedDrive& d) { return d.letter == letter; });
+  }
   // The drive of that letter; throws when there is none.
   ScriptedDrive& Drive(char letter) {
     if (auto* drive = Find(letter)) return *drive;

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
 #include <functional>
 
 namespace quarvelin::testing {

@@ -24,10 +24,9 @@ constexpr std::array kStoragePseudoFileSystems{"overlay"sv, "fuse"sv, "vboxsf"sv
 constexpr std::array kMorePseudoFileSystems{"fuse.portal"sv, "fuse.xdg-document-portal"sv};
 constexpr std::array kRuntimeFolders{"/dev"sv, "/run"sv, "/sys"sv, "/proc"sv};
 constexpr std::array kMoreNetworkFileSystems{"ceph"sv, "davfs"sv, "fuse.glusterfs"sv};
-constexpr std::array kSparseFileSystems{"ext2"sv,  "ext3"sv,  "ext4"sv,    "xfs"sv,   "btrfs"sv, "f2fs"sv,
-                                        "zfs"sv,   "jfs"sv,   "reiserfs"sv, "nilfs2"sv, "bcachefs"sv,
-                                        "ntfs3"sv, "ocfs2"sv, "gfs2"sv,    "tmpfs"sv, "nfs"sv,   "nfs4"sv,
-                                        "cifs"sv,  "smb3"sv,  "ceph"sv};
+constexpr std::array kSparseFileSystems{
+    "ext2"sv,     "ext3"sv,  "ext4"sv,  "xfs"sv,  "btrfs"sv, "f2fs"sv, "zfs"sv,  "jfs"sv,  "reiserfs"sv, "nilfs2"sv,
+    "bcachefs"sv, "ntfs3"sv, "ocfs2"sv, "gfs2"sv, "tmpfs"sv, "nfs"sv,  "nfs4"sv, "cifs"sv, "smb3"sv,     "ceph"sv};
 
 template <std::size_t N>
 bool IsOneOf(std::string_view text, const std::array<std::string_view, N>& names) {

@@ -17,7 +17,6 @@
 namespace quarvelin {
 namespace {
 
-
 bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // Whether the path is still the root of the mount with this id. Does not trigger an automount.

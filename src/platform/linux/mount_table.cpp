@@ -11,7 +11,6 @@
 namespace quarvelin {
 namespace {
 
-
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
 };

@@ -45,8 +45,8 @@ class MountTableReader {
   };
   std::string path_;
   std::unique_ptr<libmnt_table, TableDeleter> table_;
-  std::string text_;      // the table as last parsed
-  std::string newText_;   // the table as just read
+  std::string text_;     // the table as last parsed
+  std::string newText_;  // the table as just read
   bool parsed_ = false;
 };
 

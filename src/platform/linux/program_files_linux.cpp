@@ -1,13 +1,13 @@
 #include "platform/linux/program_files_linux.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/linux/unique_fd.h"
 
@@ -134,8 +134,7 @@ std::string WriteReplacement(const std::string& path, std::string_view content) 
   std::string temporaryPath;
   UniqueFd fd = CreateTemporaryBeside(target, temporaryPath);
   if (!fd) return {};
-  bool written = WriteAll(fd.get(), content) && (!exists || KeepOwnerAndMode(fd.get(), old)) &&
-                 ::fsync(fd.get()) == 0;
+  bool written = WriteAll(fd.get(), content) && (!exists || KeepOwnerAndMode(fd.get(), old)) && ::fsync(fd.get()) == 0;
   written = fd.Close() && written;
   if (!written) {
     ::unlink(temporaryPath.c_str());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/program_files.h"
-#include "platform/settings_storage.h"
-
 #include <string>
 #include <string_view>
+
+#include "platform/program_files.h"
+#include "platform/settings_storage.h"
 
 namespace quarvelin {
 

@@ -2,9 +2,7 @@
 
 namespace quarvelin {
 
-std::optional<std::string> LinuxRegistry::ReadString(std::string_view, std::string_view) {
-  return std::nullopt;
-}
+std::optional<std::string> LinuxRegistry::ReadString(std::string_view, std::string_view) { return std::nullopt; }
 
 int LinuxVersionQuery::PlatformId() { return kPlatformLinux; }
 

@@ -24,8 +24,6 @@ int QtWindowSystem::VerticalScrollBarWidth() {
   return style != nullptr ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
 }
 
-bool QtWindowSystem::SupportsTranslucency() {
-  return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
+bool QtWindowSystem::SupportsTranslucency() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
 
 }  // namespace quarvelin

@@ -10,9 +10,8 @@ namespace quarvelin {
 // RunHandler so that an error ends only that handler.
 template <typename Sender, typename Signal, typename Window>
 void ConnectHandler(Sender* sender, Signal signal, Window* window, void (Window::*handler)(QObject*)) {
-  QObject::connect(sender, signal, window, [sender, window, handler] {
-    RunHandler([&] { (window->*handler)(sender); });
-  });
+  QObject::connect(sender, signal, window,
+                   [sender, window, handler] { RunHandler([&] { (window->*handler)(sender); }); });
 }
 
 }  // namespace quarvelin

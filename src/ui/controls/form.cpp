@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QWindow>
-
 #include <algorithm>
 
 namespace quarvelin {

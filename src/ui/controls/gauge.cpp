@@ -1,7 +1,6 @@
 #include "ui/controls/gauge.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace quarvelin {

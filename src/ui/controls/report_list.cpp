@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-
 #include <algorithm>
 
 namespace quarvelin {

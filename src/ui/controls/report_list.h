@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QTreeWidget>
-
 #include <vector>
 
 namespace quarvelin {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QIcon>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "drives/fixed_totals.h"
 #include "platform/machine.h"
 #include "settings/settings_target.h"
 #include "ui/controls/bevel.h"
@@ -19,7 +19,6 @@
 #include "ui/controls/report_list.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/timer.h"
-#include "drives/fixed_totals.h"
 #include "ui/main/program_flags.h"
 
 class QGroupBox;

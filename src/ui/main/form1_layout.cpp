@@ -112,7 +112,8 @@ void TForm1::CreateWindowSettings() {
 void TForm1::CreateControls() {
   QWidget* client = Client();
   Label12 = MakeLabel(client, "Label12", "Refresh (ms)", {284, 93, 52, 11}, true, Qt::AlignLeft, ControlFont(9, false));
-  Label13 = MakeLabel(client, "Label13", "Warning Level", {279, 129, 58, 11}, true, Qt::AlignLeft, ControlFont(9, false));
+  Label13 =
+      MakeLabel(client, "Label13", "Warning Level", {279, 129, 58, 11}, true, Qt::AlignLeft, ControlFont(9, false));
   TrackBar2 = MakeSlider(client, "TrackBar2", {275, 140, 71, 25}, 20, 100, 10, 90);
   TrackBar1 = MakeSlider(client, "TrackBar1", {275, 104, 70, 25}, 1000, 10000, 1000, 2000);
   ListView1 = MakeList(client, "ListView1", {2, 2, 274, 143}, 128, ImageList_Icons);
@@ -166,7 +167,11 @@ void TForm1::CreateDetailsPane() {
   Label14 = MakeLabel(pane, "Label14", "Type:", {12, 94, 31, 13}, true);
   Label15 = MakeLabel(pane, "Label15", "Unknown", {54, 94, 52, 13}, true);
   Label16 = MakeLabel(pane, "Label16", "Serial Number:", {152, 94, 82, 13}, true);
-  Label17 = MakeLabel(pane, "Label17", "????" "-" "????", {273, 94, 53, 13}, true, Qt::AlignRight);
+  Label17 = MakeLabel(pane, "Label17",
+                      "????"
+                      "-"
+                      "????",
+                      {273, 94, 53, 13}, true, Qt::AlignRight);
   Bevel1 = Named(new Bevel(Bevel::Shape::kTopLine, pane), "Bevel1");
   Bevel1->setGeometry(9, 88, 320, 2);
 }

@@ -1,7 +1,6 @@
 // The settings file's view of the main window: each value goes through the control that holds it,
 // so a slider or the On Top check box whose value changes runs its handler as a user's change would.
 #include <QShowEvent>
-
 #include <algorithm>
 
 #include "settings/settings_file.h"

@@ -17,9 +17,7 @@ Memo::Memo(QWidget* parent) : QTextEdit(parent) {
   document()->setDefaultTextOption(centred);
 }
 
-void Memo::SetLines(const QStringList& lines) {
-  setPlainText(lines.join(QLatin1Char('\n')));
-}
+void Memo::SetLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
 
 QStringList Memo::Lines() const { return toPlainText().split(QLatin1Char('\n')); }
 

@@ -18,9 +18,7 @@ std::int64_t RoundHalfToEven(long double value) {
 
 }  // namespace
 
-std::string ScreenSizeText(int width, int height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
+std::string ScreenSizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 std::string NameOrUnknown(const std::optional<std::string>& name) {
   if (!name || name->size() > kLongestName) return "Unknown";

@@ -1,7 +1,6 @@
 #include "ui/sysinfo/system_information_window.h"
 
 #include <QHeaderView>
-
 #include <utility>
 
 #include "ui/controls/connect_handler.h"
@@ -23,8 +22,8 @@ Control* Make(const char* name, QWidget* parent, Args&&... args) {
   return control;
 }
 
-Label* MakeLabel(const char* name, QWidget* parent, const QString& text, QRect place, bool autoSize,
-                 const QFont& font, Qt::Alignment alignment = Qt::AlignLeft) {
+Label* MakeLabel(const char* name, QWidget* parent, const QString& text, QRect place, bool autoSize, const QFont& font,
+                 Qt::Alignment alignment = Qt::AlignLeft) {
   auto* label = Make<Label>(name, parent, text);
   label->setFont(font);
   label->Place(place.left(), place.top(), place.width(), place.height(), autoSize, alignment);
@@ -103,8 +102,7 @@ void TForm3::CreateGauges() {
   Label3 = MakeLabel("Label3", client, QStringLiteral("Disk Utilization:"), {8, 237, 0, 13}, true, bold);
   Label4 = MakeLabel("Label4", client, QStringLiteral("RAM Usage:"), {8, 253, 0, 13}, true, bold);
   Label5 = MakeLabel("Label5", client, QStringLiteral("Swap File Usage:"), {8, 269, 0, 13}, true, bold);
-  Label6 = MakeLabel("Label6", client, QString(), {318, 258, 148, 19}, false, ControlFont(13, true),
-                     Qt::AlignHCenter);
+  Label6 = MakeLabel("Label6", client, QString(), {318, 258, 148, 19}, false, ControlFont(13, true), Qt::AlignHCenter);
   Label7 = MakeLabel("Label7", client, QStringLiteral("Powered by:"), {334, 242, 124, 13}, false,
                      ControlFont(11, false), Qt::AlignHCenter);
   Bevel2 = Make<Bevel>("Bevel2", client, Bevel::Shape::kTopLine);
@@ -116,23 +114,23 @@ void TForm3::CreateGauges() {
 
 void TForm3::CreateLists() {
   QWidget* client = Client();
-  ListView1 = MakeInfoList("ListView1", client, {2, 54, 245, 176}, 105,
-                           {QStringLiteral("Operating System:"), QStringLiteral("OS Version:"), QString(),
-                            QStringLiteral("Screen Size:"), QString(), QStringLiteral("Computer Name:"),
-                            QStringLiteral("User Name:"), QString(), QStringLiteral("Total Disk Space:"),
-                            QStringLiteral("Total Disk Used:"), QStringLiteral("Total Disk Free:"),
-                            QStringLiteral("Disk Utilization:")});
+  ListView1 = MakeInfoList(
+      "ListView1", client, {2, 54, 245, 176}, 105,
+      {QStringLiteral("Operating System:"), QStringLiteral("OS Version:"), QString(), QStringLiteral("Screen Size:"),
+       QString(), QStringLiteral("Computer Name:"), QStringLiteral("User Name:"), QString(),
+       QStringLiteral("Total Disk Space:"), QStringLiteral("Total Disk Used:"), QStringLiteral("Total Disk Free:"),
+       QStringLiteral("Disk Utilization:")});
   Button1 = Make<PushButton>("Button1", client, QStringLiteral("Close"));
   Button1->setFont(ControlFont(11, true));
   Button1->setGeometry(393, 12, 67, 24);
   Button1->SetHint(QStringLiteral("Close System Information Window"));
   Button1->setDefault(true);
-  ListView2 = MakeInfoList("ListView2", client, {247, 54, 222, 176}, 130,
-                           {QStringLiteral("Total RAM Space:"), QStringLiteral("Total RAM Used:"),
-                            QStringLiteral("Total RAM Free:"), QStringLiteral("Physical Memory Usage:"), QString(),
-                            QStringLiteral("Total Swap Space:"), QStringLiteral("Total Swap Used:"),
-                            QStringLiteral("Total Swap Free:"), QStringLiteral("Swap File Usage:"), QString(),
-                            QStringLiteral("User Space:"), QStringLiteral("Free User Space:")});
+  ListView2 = MakeInfoList(
+      "ListView2", client, {247, 54, 222, 176}, 130,
+      {QStringLiteral("Total RAM Space:"), QStringLiteral("Total RAM Used:"), QStringLiteral("Total RAM Free:"),
+       QStringLiteral("Physical Memory Usage:"), QString(), QStringLiteral("Total Swap Space:"),
+       QStringLiteral("Total Swap Used:"), QStringLiteral("Total Swap Free:"), QStringLiteral("Swap File Usage:"),
+       QString(), QStringLiteral("User Space:"), QStringLiteral("Free User Space:")});
 }
 
 void TForm3::ConnectHandlers() {

@@ -15,8 +15,8 @@ namespace quarvelin {
 
 // What the System Information window needs of the main window.
 struct SystemInformationHooks {
-  std::function<void()> refreshSI;      // the main window's RefreshSI
-  std::function<int()> refreshPeriod;   // the refresh slider's position, in milliseconds
+  std::function<void()> refreshSI;     // the main window's RefreshSI
+  std::function<int()> refreshPeriod;  // the refresh slider's position, in milliseconds
 };
 
 // Rows of the two lists that are empty separators and never written.

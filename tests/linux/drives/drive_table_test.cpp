@@ -45,29 +45,29 @@ std::string Line(int id, const std::string& device, const std::string& target, c
 TEST(LinuxDriveTable, ListsTheMountsUsersThinkOfAsDrives) {
   TempFolder folder;
   TableFile table(folder);
-  table.Write(Line(21, "0:20", "/proc", "proc", "proc") +                       //
-              Line(22, "0:21", "/sys", "sysfs", "sysfs") +                       //
-              Line(23, "0:6", "/dev", "devtmpfs", "devtmpfs") +                  //
-              Line(24, "0:23", "/dev/shm", "tmpfs", "tmpfs") +                   //
-              Line(25, "0:24", "/run", "tmpfs", "tmpfs") +                       //
-              Line(26, "0:25", "/run/user/1000", "tmpfs", "tmpfs") +             //
-              Line(27, "254:0", "/", "ext4", "/dev/vda") +                       // C:, though not first
-              Line(30, "0:27", "/tmp", "tmpfs", "tmpfs") +                       // D: RAM disk
-              Line(31, "8:1", "/home", "ext4", "/dev/sda1") +                    // E:
-              "32 27 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"                     // bind mount of 8:1
-              "33 27 254:0 /var /mnt/bind rw - ext4 /dev/vda rw\n" +             // bind mount of /'s device
-              Line(34, "7:0", "/snap/core/1", "squashfs", "/dev/loop0") +        // application image
-              Line(35, "0:40", "/misc", "autofs", "systemd-1") +                 //
+  table.Write(Line(21, "0:20", "/proc", "proc", "proc") +                            //
+              Line(22, "0:21", "/sys", "sysfs", "sysfs") +                           //
+              Line(23, "0:6", "/dev", "devtmpfs", "devtmpfs") +                      //
+              Line(24, "0:23", "/dev/shm", "tmpfs", "tmpfs") +                       //
+              Line(25, "0:24", "/run", "tmpfs", "tmpfs") +                           //
+              Line(26, "0:25", "/run/user/1000", "tmpfs", "tmpfs") +                 //
+              Line(27, "254:0", "/", "ext4", "/dev/vda") +                           // C:, though not first
+              Line(30, "0:27", "/tmp", "tmpfs", "tmpfs") +                           // D: RAM disk
+              Line(31, "8:1", "/home", "ext4", "/dev/sda1") +                        // E:
+              "32 27 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"                         // bind mount of 8:1
+              "33 27 254:0 /var /mnt/bind rw - ext4 /dev/vda rw\n" +                 // bind mount of /'s device
+              Line(34, "7:0", "/snap/core/1", "squashfs", "/dev/loop0") +            // application image
+              Line(35, "0:40", "/misc", "autofs", "systemd-1") +                     //
               Line(36, "8:17", "/media/USB\\040DISK,\\0121", "vfat", "/dev/sdb1") +  // F:
-              Line(37, "0:42", "/net/share", "nfs4", "server:/export") +         // G:
-              Line(38, "0:43", "/sys/fs/cgroup", "cgroup2", "cgroup2") +         //
-              Line(39, "0:44", "/var/lib/docker/merged", "overlay", "overlay") + // H:
-              Line(40, "0:45", "/run/user/1000/doc", "fuse.portal", "portal") +  //
+              Line(37, "0:42", "/net/share", "nfs4", "server:/export") +             // G:
+              Line(38, "0:43", "/sys/fs/cgroup", "cgroup2", "cgroup2") +             //
+              Line(39, "0:44", "/var/lib/docker/merged", "overlay", "overlay") +     // H:
+              Line(40, "0:45", "/run/user/1000/doc", "fuse.portal", "portal") +      //
               Line(41, "0:46", "/proc/sys/fs/binfmt_misc", "binfmt_misc", "binfmt_misc") +
-              Line(42, "0:47", "/mnt/tmp-elsewhere", "ramfs", "ramfs") +         // I:
-              Line(43, "8:33", "/opt/data", "squashfs", "/dev/sdc1") +            // J: not an image on a loop device
-              "broken line\n" +                                                  // skipped
-              Line(44, "0:48", "/mnt/sshfs", "fuse.sshfs", "user@host:/"));      // K:
+              Line(42, "0:47", "/mnt/tmp-elsewhere", "ramfs", "ramfs") +     // I:
+              Line(43, "8:33", "/opt/data", "squashfs", "/dev/sdc1") +       // J: not an image on a loop device
+              "broken line\n" +                                              // skipped
+              Line(44, "0:48", "/mnt/sshfs", "fuse.sshfs", "user@host:/"));  // K:
   LinuxDriveSystem drives(table.Path());
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"},
                                                           {'D', "/tmp"},
@@ -121,7 +121,8 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   TempFolder folder;
   TableFile table(folder);
   std::string text = Line(1, "254:0", "/", "ext4", "/dev/vda");
-  for (int i = 0; i < 30; ++i) text += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
+  for (int i = 0; i < 30; ++i)
+    text += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
   table.Write(text);
   LinuxDriveSystem drives(table.Path());
   auto letters = Letters(drives);
@@ -144,10 +145,11 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
 TEST(LinuxDriveTable, ReadsTablesWithoutIdsAndStartsAtDWithoutARoot) {
   TempFolder folder;
   TableFile table(folder);
-  table.Write("/dev/sda1 /data ext4 rw 0 0\n"
-              "/dev/sda1 /data-again ext4 rw 0 0\n"
-              "tmpfs /scratch tmpfs rw 0 0\n"
-              "proc /proc proc rw 0 0\n");
+  table.Write(
+      "/dev/sda1 /data ext4 rw 0 0\n"
+      "/dev/sda1 /data-again ext4 rw 0 0\n"
+      "tmpfs /scratch tmpfs rw 0 0\n"
+      "proc /proc proc rw 0 0\n");
   LinuxDriveSystem drives(table.Path());
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/data"}, {'E', "/scratch"}}));
 }

@@ -1,6 +1,6 @@
 // The pieces of the Linux drive layer that work on given facts, and the probe on this machine's "/".
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -44,12 +44,12 @@ TEST(DriveKindOf, FollowsTheFileSystemAndTheBackingDevice) {
     int kind;
   };
   const Case cases[] = {
-      {"iso9660", none, kDriveCdRom},    {"udf", disk, kDriveCdRom},         {"ext4", optical, kDriveCdRom},
-      {"vfat", removable, kDriveRemovable}, {"nfs4", none, kDriveRemote},   {"cifs", none, kDriveRemote},
-      {"fuse.sshfs", none, kDriveRemote}, {"ceph", none, kDriveRemote},      {"9p", none, kDriveRemote},
-      {"tmpfs", none, kDriveRamDisk},    {"ramfs", none, kDriveRamDisk},     {"ext4", zram, kDriveRamDisk},
-      {"ext4", disk, kDriveFixed},       {"btrfs", disk, kDriveFixed},       {"fuseblk", disk, kDriveFixed},
-      {"overlay", none, kDriveUnknown},  {"fuse.rclone", none, kDriveUnknown},
+      {"iso9660", none, kDriveCdRom},       {"udf", disk, kDriveCdRom},           {"ext4", optical, kDriveCdRom},
+      {"vfat", removable, kDriveRemovable}, {"nfs4", none, kDriveRemote},         {"cifs", none, kDriveRemote},
+      {"fuse.sshfs", none, kDriveRemote},   {"ceph", none, kDriveRemote},         {"9p", none, kDriveRemote},
+      {"tmpfs", none, kDriveRamDisk},       {"ramfs", none, kDriveRamDisk},       {"ext4", zram, kDriveRamDisk},
+      {"ext4", disk, kDriveFixed},          {"btrfs", disk, kDriveFixed},         {"fuseblk", disk, kDriveFixed},
+      {"overlay", none, kDriveUnknown},     {"fuse.rclone", none, kDriveUnknown},
   };
   for (const auto& c : cases) EXPECT_EQ(DriveKindOf(Mount(c.fileSystem), c.device), c.kind) << c.fileSystem;
 }
@@ -87,11 +87,11 @@ TEST(SerialFromUuid, TakesTheSerialEachFileSystemShows) {
     std::optional<std::uint32_t> serial;
   };
   const Case cases[] = {
-      {"1234-ABCD", 0x1234ABCD},                              // FAT, exFAT
-      {"0000-abcd", 0x0000ABCD},                              //
-      {"0123456789ABCDEF", 0x89ABCDEF},                       // NTFS: low 32 bits
-      {"3f1c2a9e-77d0-4c6b-9a51-0e5b1d2c3a4f", 0x3f1c2a9e},   // first 32 bits
-      {"2023-05-01-12-00-00-00", 0x20230501},                 // iso9660 date
+      {"1234-ABCD", 0x1234ABCD},                             // FAT, exFAT
+      {"0000-abcd", 0x0000ABCD},                             //
+      {"0123456789ABCDEF", 0x89ABCDEF},                      // NTFS: low 32 bits
+      {"3f1c2a9e-77d0-4c6b-9a51-0e5b1d2c3a4f", 0x3f1c2a9e},  // first 32 bits
+      {"2023-05-01-12-00-00-00", 0x20230501},                // iso9660 date
       {"12", 0x12},
       {"", std::nullopt},
       {"--", std::nullopt},

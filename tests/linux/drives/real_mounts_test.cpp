@@ -1,5 +1,7 @@
 // The drive survey on this machine with mounts made by the test: tmpfs, loop images, a FUSE
 // file system that never answers. Needs root; skips elsewhere.
+#include "real_mounts.h"
+
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -13,7 +15,6 @@
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
 #include "platform/linux/linux_drive_system.h"
-#include "real_mounts.h"
 
 namespace quarvelin {
 namespace {

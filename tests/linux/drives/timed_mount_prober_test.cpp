@@ -59,7 +59,8 @@ class TimedMountProberTest : public ::testing::Test {
   static bool QueueAll(TimedMountProber& prober, const std::vector<std::string>& targets) {
     bool all = true;
     for (std::size_t slot = 0; slot < targets.size(); ++slot)
-      all = prober.Queue(static_cast<int>(slot), std::hash<std::string>{}(targets[slot]), {targets[slot], 0, {}}) && all;
+      all =
+          prober.Queue(static_cast<int>(slot), std::hash<std::string>{}(targets[slot]), {targets[slot], 0, {}}) && all;
     prober.Start();
     return all;
   }

@@ -1,6 +1,6 @@
-#include "platform/linux/program_files_linux.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/linux/program_files_linux.h"
 
 namespace quarvelin {
 namespace {

@@ -1,9 +1,8 @@
-#include "platform/linux/program_files_linux.h"
-#include "settings/settings_file.h"
-
-#include "fake_settings_target.h"
-
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "fake_settings_target.h"
+#include "platform/linux/program_files_linux.h"
+#include "settings/settings_file.h"
 
 namespace quarvelin {
 namespace {
@@ -49,9 +47,7 @@ std::string Contents(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Store(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+void Store(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 int EntryCount(const fs::path& folder) {
   return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -105,8 +101,8 @@ TEST_F(SettingsFileOnDisk, NewFileGetsTheUsualModeForNewFiles) {
   const mode_t old = ::umask(022);
   WriteSettings(iniPath, window, files);
   ::umask(old);
-  EXPECT_EQ(fs::status(iniPath).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                   fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(iniPath).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(SettingsFileOnDisk, SaveThroughASymbolicLinkUpdatesItsTarget) {

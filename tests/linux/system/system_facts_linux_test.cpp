@@ -41,8 +41,7 @@ class TempFolder {
   fs::path path_;
 };
 
-std::string Meminfo(std::uint64_t totalKb, std::uint64_t availKb, std::uint64_t swapTotalKb,
-                    std::uint64_t swapFreeKb) {
+std::string Meminfo(std::uint64_t totalKb, std::uint64_t availKb, std::uint64_t swapTotalKb, std::uint64_t swapFreeKb) {
   return "MemTotal:       " + std::to_string(totalKb) + " kB\n" + "MemFree:          123456 kB\n" +
          "MemAvailable:   " + std::to_string(availKb) + " kB\n" + "Buffers:          1000 kB\n" +
          "SwapCached:            0 kB\n" + "SwapTotal:      " + std::to_string(swapTotalKb) + " kB\n" +

@@ -2,20 +2,20 @@
 // to be shown, a refresh while the main window is created, and the loop ending with the main window.
 #include "app/application.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
-#include "ui_events.h"
 #include "../sysinfo/modal_helpers.h"
 #include "scripted_machine.h"
 #include "ui/controls/application_title.h"
 #include "ui/main/form1.h"
 #include "ui/sysinfo/about_window.h"
 #include "ui/sysinfo/system_information_window.h"
+#include "ui_events.h"
 
 namespace quarvelin::testing {
 namespace {

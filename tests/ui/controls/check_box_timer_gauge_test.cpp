@@ -2,11 +2,10 @@
 // and the gauge (held within 0..100).
 #include <gtest/gtest.h>
 
-#include "ui_events.h"
-
 #include "ui/controls/check_box.h"
 #include "ui/controls/gauge.h"
 #include "ui/controls/timer.h"
+#include "ui_events.h"
 
 namespace quarvelin {
 namespace {

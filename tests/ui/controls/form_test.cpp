@@ -1,15 +1,16 @@
 // The window base: client area below the menu, outer place, opacity, stay-on-top that keeps the
 // window as it is, key preview, input blocked while disabled, and a modal show during which the
 // other timers go on.
-#include <QMenuBar>
-#include <QTimer>
+#include "ui/controls/form.h"
+
 #include <gtest/gtest.h>
 
-#include "ui_events.h"
+#include <QMenuBar>
+#include <QTimer>
 
-#include "ui/controls/form.h"
 #include "ui/controls/push_button.h"
 #include "ui/controls/timer.h"
+#include "ui_events.h"
 
 namespace quarvelin {
 namespace {

@@ -1,13 +1,13 @@
 // Labels that size themselves keep the edge their alignment names; menu entries never check
 // themselves; centring over an owner never goes below 0.
-#include <QFontMetrics>
 #include <gtest/gtest.h>
 
-#include "ui_events.h"
+#include <QFontMetrics>
 
 #include "ui/controls/label.h"
 #include "ui/controls/menu_entry.h"
 #include "ui/controls/window_place.h"
+#include "ui_events.h"
 
 namespace quarvelin {
 namespace {

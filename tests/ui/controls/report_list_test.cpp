@@ -1,15 +1,16 @@
 // The report list: rows, icons and a single selection kept from code; equal texts change nothing;
 // a batch repaints once; clicks and key releases are raised after the selection followed them.
-#include <QHelpEvent>
-#include <QPaintEvent>
-#include <QToolTip>
-#include <QPainter>
-#include <QPixmap>
+#include "ui/controls/report_list.h"
+
 #include <gtest/gtest.h>
 
-#include "ui_events.h"
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolTip>
 
-#include "ui/controls/report_list.h"
+#include "ui_events.h"
 
 namespace quarvelin {
 namespace {
@@ -120,7 +121,8 @@ TEST_F(ReportListTest, HintShowsOverRowsAndEmptySpaceAlike) {
   ASSERT_TRUE(testing::WaitForExposed(list));
   list.SetHint(QStringLiteral("Total Space: 0 MB"));
   EXPECT_EQ(list.toolTip(), QStringLiteral("Total Space: 0 MB"));
-  for (const QPoint at : {list.visualItemRect(list.topLevelItem(0)).center(), QPoint(10, list.viewport()->height() - 3)}) {
+  for (const QPoint at :
+       {list.visualItemRect(list.topLevelItem(0)).center(), QPoint(10, list.viewport()->height() - 3)}) {
     QToolTip::hideText();
     QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
     QApplication::sendEvent(list.viewport(), &help);

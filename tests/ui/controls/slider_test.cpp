@@ -1,12 +1,13 @@
 // The slider's change rule: code raises Change only on a real change; the user raises it for every
 // movement and once more when the drag or key press ends.
-#include <QApplication>
-#include <QMouseEvent>
+#include "ui/controls/slider.h"
+
 #include <gtest/gtest.h>
 
-#include "ui_events.h"
+#include <QApplication>
+#include <QMouseEvent>
 
-#include "ui/controls/slider.h"
+#include "ui_events.h"
 
 namespace quarvelin {
 namespace {
@@ -29,8 +30,8 @@ TEST(SliderTest, CodeRaisesChangeOnlyWhenThePositionDiffersAfterClamping) {
     int expectedPosition;
     bool raises;
   };
-  const Case cases[] = {{90, 90, false}, {50, 50, true}, {50, 50, false},
-                        {500, 100, true}, {101, 100, false}, {-7, 20, true}, {19, 20, false}};
+  const Case cases[] = {{90, 90, false},   {50, 50, true}, {50, 50, false}, {500, 100, true},
+                        {101, 100, false}, {-7, 20, true}, {19, 20, false}};
   for (const Case& c : cases) {
     const std::size_t before = log.positions.size();
     slider.SetPosition(c.set);

@@ -222,8 +222,8 @@ TEST(CdTrayTest, OpenAndCloseRepaintFirstThenSendTheirTextsWithTheMainWindowAndN
   ScriptedMachine scripted;
   AddUsualDrives(scripted.drives);
   PaintingMediaCommand media;
-  Machine machine{scripted.drives,  scripted.registry, scripted.version, scripted.system,
-                  scripted.windows, media,             scripted.files,   scripted.files};
+  Machine machine{scripted.drives, scripted.registry, scripted.version, scripted.system, scripted.windows,
+                  media,           scripted.files,    scripted.files};
   TForm1 window(machine);
   window.show();
   ASSERT_TRUE(WaitForExposed(window));

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "ui_events.h"
 #include "main_window_fixture.h"
 #include "scripted_machine.h"
 #include "ui/main/form1.h"
 #include "ui/sysinfo/windows_naming.h"
+#include "ui_events.h"
 
 namespace quarvelin::testing {
 
@@ -24,9 +24,7 @@ class CreatedWindowTest : public ::testing::Test {
   // Keys of section "Options", one "Key=value" a line.
   void StoreSettings(const std::string& lines) { scripted.files.files[kIniPath] = "[Options]\n" + lines; }
   // A system on which fading may be offered (Windows XP by its registry).
-  void AllowFading() {
-    scripted.registry.Set(std::string(kNtVersionKey), std::string(kNtVersionValue), "5.1");
-  }
+  void AllowFading() { scripted.registry.Set(std::string(kNtVersionKey), std::string(kNtVersionValue), "5.1"); }
 
   TForm1& Create() {
     form = std::make_unique<TForm1>(scripted.services);

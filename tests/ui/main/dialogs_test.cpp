@@ -19,8 +19,8 @@ class DialogsTest : public CreatedWindowTest {
     scripted.windows.screenHeight = 1024;
     Create();
     about = std::make_unique<TForm2>();
-    systemInformation = std::make_unique<TForm3>(SystemInformationHooks{
-        [this] { form->RefreshSI(); }, [this] { return form->TrackBar1->Position(); }});
+    systemInformation = std::make_unique<TForm3>(
+        SystemInformationHooks{[this] { form->RefreshSI(); }, [this] { return form->TrackBar1->Position(); }});
     form->AttachWindows(*about, *systemInformation);
   }
 

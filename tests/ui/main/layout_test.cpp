@@ -2,11 +2,10 @@
 // stacking and tab order; the menu; the timers; the lists with their columns and the TOTAL row.
 // The window is checked as its creation leaves it; where creation replaces a design value (slider
 // hints, first column width, menu captions and check marks, Timer1, client size) the test says so.
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFontInfo>
-
 #include <map>
 
 #include "main_window_fixture.h"
@@ -74,7 +73,8 @@ TEST_F(LayoutTest, SlidersHoldTheirDesignRangesAndPositions) {
     Slider* slider;
     int minimum, maximum, tick, position;
   };
-  for (const Range& r : {Range{Form1().TrackBar1, 1000, 10000, 1000, 2000}, Range{Form1().TrackBar2, 20, 100, 10, 90}}) {
+  for (const Range& r :
+       {Range{Form1().TrackBar1, 1000, 10000, 1000, 2000}, Range{Form1().TrackBar2, 20, 100, 10, 90}}) {
     EXPECT_EQ(r.slider->minimum(), r.minimum);
     EXPECT_EQ(r.slider->maximum(), r.maximum);
     EXPECT_EQ(r.slider->tickInterval(), r.tick);
@@ -125,7 +125,9 @@ TEST_F(LayoutTest, DetailsPaneControlsAsDesigned) {
   EXPECT_EQ(f.Label11->size(), QSize(318, 14));
   EXPECT_TRUE(f.Label11->autoFillBackground());
   EXPECT_EQ(f.Label11->palette().color(QPalette::Window), QColor(Qt::white));
-  EXPECT_EQ(f.Label17->text(), QStringLiteral("????" "-" "????"));
+  EXPECT_EQ(f.Label17->text(), QStringLiteral("????"
+                                              "-"
+                                              "????"));
   EXPECT_EQ(f.Label17->geometry().right() + 1, 326) << "right edge stays at 326";
   EXPECT_EQ(f.Gauge1->geometry(), QRect(107, 112, 219, 13));
   EXPECT_EQ(f.Gauge1->Value(), 70);
@@ -146,9 +148,9 @@ TEST_F(LayoutTest, LaterControlsLieAboveEarlierOnes) {
   for (QObject* child : Form1().GroupBox1->children()) {
     if (child->isWidgetType()) pane << child->objectName();
   }
-  EXPECT_EQ(pane, QStringList({"Bevel2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
-                               "Label8", "Label9", "Label10", "Gauge1", "Label11", "Label14", "Label15",
-                               "Label16", "Label17", "Bevel1"}));
+  EXPECT_EQ(pane, QStringList({"Bevel2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8",
+                               "Label9", "Label10", "Gauge1", "Label11", "Label14", "Label15", "Label16", "Label17",
+                               "Bevel1"}));
   // ListView2 covers the two lowest pixel rows of ListView1.
   QWidget* atOverlap = Form1().Client()->childAt(100, 144);
   ASSERT_NE(atOverlap, nullptr);
@@ -164,8 +166,8 @@ TEST_F(LayoutTest, TabVisitsTheControlsInOrderAndPassesTheTotalsListAndThePaneBy
     }
     widget = widget->nextInFocusChain();
   }
-  EXPECT_EQ(visited, QStringList({"ListView1", "CheckBox1", "Button_Close", "Button_Details", "TrackBar1",
-                                  "TrackBar2", "Save_Button"}));
+  EXPECT_EQ(visited, QStringList({"ListView1", "CheckBox1", "Button_Close", "Button_Details", "TrackBar1", "TrackBar2",
+                                  "Save_Button"}));
   EXPECT_FALSE(Form1().ListView2->focusPolicy() & Qt::TabFocus);
   EXPECT_FALSE(Form1().GroupBox1->focusPolicy() & Qt::TabFocus);
   for (QWidget* child : Form1().GroupBox1->findChildren<QWidget*>()) {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ui_events.h"
 #include "scripted_machine.h"
 #include "ui/main/form1.h"
+#include "ui_events.h"
 
 namespace quarvelin::testing {
 

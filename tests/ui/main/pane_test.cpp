@@ -1,6 +1,5 @@
 // The details pane (sliding and at once), the fade-in and fade-out, and the ways the window closes.
 #include <QWindow>
-
 #include <vector>
 
 #include "created_window_fixture.h"
@@ -29,7 +28,9 @@ class PaneTest : public CreatedWindowTest {
     CreatedWindowTest::SetUp();
     Create();
   }
-  PaneTexts Texts() { return {form->Button_Details->text(), form->Button_Details->toolTip(), form->ShowDetails1->isChecked()}; }
+  PaneTexts Texts() {
+    return {form->Button_Details->text(), form->Button_Details->toolTip(), form->ShowDetails1->isChecked()};
+  }
   void Tick() { form->Timer1Timer(form->Timer1); }
   void SetSmoothMovement(bool on) {
     if (form->Flags().smoothMovement != on) form->SmoothMovement1->trigger();
@@ -213,10 +214,10 @@ TEST_F(FadeTest, ClosingFadesOnlyWhereFadingIsAvailableAndChosen) {
   struct Case {
     const char* name;
     bool allowed;
-    bool stored;        // AlphaBlend=1 in the settings file
-    bool switchOn;      // Alpha Blend chosen from the menu after start-up
+    bool stored;    // AlphaBlend=1 in the settings file
+    bool switchOn;  // Alpha Blend chosen from the menu after start-up
     bool fades;
-    int firstOpacity;   // in force when the fade-out begins
+    int firstOpacity;  // in force when the fade-out begins
   };
   const Case cases[] = {
       {"available and chosen at start", true, true, false, true, 240},

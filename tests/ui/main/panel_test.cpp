@@ -101,8 +101,8 @@ TEST_F(PanelTest, TotalsFillTheirPanelInMbNavyAtAnyLevelWithTypeAndSerialGreyed)
   Totals().SetSelected(0, true);
   Form1().RefreshData();
   EXPECT_EQ(PanelTexts(Form1()),
-            QStringList({"ALL FIXED DRIVES", "150 323 855 360  bytes", "138 512 695 296  bytes", "11 811 160 064  bytes",
-                         "143 360 MB", "132 096 MB", "11 264 MB", "", ""}));
+            QStringList({"ALL FIXED DRIVES", "150 323 855 360  bytes", "138 512 695 296  bytes",
+                         "11 811 160 064  bytes", "143 360 MB", "132 096 MB", "11 264 MB", "", ""}));
   EXPECT_EQ(Form1().Gauge1->Value(), 92);
   EXPECT_EQ(Form1().Gauge1->Color(), QColor(0, 0, 128));
   EXPECT_FALSE(Form1().Label14->isEnabled());

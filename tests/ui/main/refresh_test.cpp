@@ -19,8 +19,9 @@ TEST_F(RefreshTest, RowsShowDriveLabelSizesAndThePictureOfTheirKind) {
   Form1().RefreshData();
 
   ASSERT_EQ(Drives().RowCount(), 6) << "CD-ROM and removable drives are left out";
-  const QString rows[] = {"C: (SYSTEM)|40 960 MB|10 240 MB", "D:|102 400 MB|76 800 MB", "E: (share)|2 048 MB|1 024 MB",
-                          "F:|512 MB|512 MB",                "G: (overlay)|1 024 KB|",   "H:||"};
+  const QString rows[] = {"C: (SYSTEM)|40 960 MB|10 240 MB", "D:|102 400 MB|76 800 MB",
+                          "E: (share)|2 048 MB|1 024 MB",    "F:|512 MB|512 MB",
+                          "G: (overlay)|1 024 KB|",          "H:||"};
   const int icons[] = {1, 1, 2, 4, 1, 1};
   for (int row = 0; row < 6; ++row) {
     EXPECT_EQ(Row(row), rows[row]) << row;
@@ -130,7 +131,7 @@ struct ProbedDrives : ScriptedDriveSystem {
 TEST_F(RefreshTest, RefreshNowPausesTheTimerAndStartsAFullPeriodAfterThePass) {
   ProbedDrives probed;
   AddUsualDrives(probed);
-  Machine machine{probed,          scripted.registry, scripted.version, scripted.system,
+  Machine machine{probed,           scripted.registry, scripted.version, scripted.system,
                   scripted.windows, scripted.media,    scripted.files,   scripted.files};
   TForm1 form(machine);
   form.Timer1->Stop();

@@ -1,13 +1,13 @@
 // The About window: layout, its fixed text, and opening centred over the main window.
 #include "ui/sysinfo/about_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "modal_helpers.h"
@@ -37,9 +37,9 @@ TEST(AboutWindow, IsLaidOutAsDesigned) {
     const char* name;
     QRect rect;
   };
-  for (const Place& p : {Place{"Image1", {8, 8, 32, 32}}, Place{"Bevel1", {-1, 46, 276, 2}},
-                         Place{"Label1", {48, 9, 137, 13}}, Place{"Label2", {48, 25, 137, 13}},
-                         Place{"Button1", {196, 12, 67, 24}}, Place{"Memo1", {2, 54, 270, 182}}}) {
+  for (const Place& p :
+       {Place{"Image1", {8, 8, 32, 32}}, Place{"Bevel1", {-1, 46, 276, 2}}, Place{"Label1", {48, 9, 137, 13}},
+        Place{"Label2", {48, 25, 137, 13}}, Place{"Button1", {196, 12, 67, 24}}, Place{"Memo1", {2, 54, 270, 182}}}) {
     auto* control = form.findChild<QWidget*>(QString::fromLatin1(p.name));
     ASSERT_NE(control, nullptr) << p.name;
     EXPECT_EQ(control->geometry(), p.rect) << p.name;

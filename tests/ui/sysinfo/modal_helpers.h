@@ -1,9 +1,9 @@
 #pragma once
 // Runs checks from inside a window's modal loop and closes it from there.
-#include <QDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QTimer>
 #include <functional>
 
 namespace quarvelin::testing {

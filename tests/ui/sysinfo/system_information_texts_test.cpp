@@ -17,11 +17,10 @@ TEST(SwapUse, RoundsHalfToEvenAndNeverDividesByZero) {
     std::int64_t use;
   };
   constexpr std::uint64_t kEighth = std::uint64_t{1} << 27;
-  for (const Case c : {Case{1 * kEighth, 8 * kEighth, 88}, Case{3 * kEighth, 8 * kEighth, 62},
-                       Case{5 * kEighth, 8 * kEighth, 38}, Case{7 * kEighth, 8 * kEighth, 12},
-                       Case{8 * kEighth, 8 * kEighth, 0}, Case{0, 8 * kEighth, 100}, Case{0, 0, 0},
-                       Case{12345, 0, 0}, Case{999, 1000, 0}, Case{994, 1000, 1}, Case{1, 2, 50},
-                       Case{1, 16, 94}}) {
+  for (const Case c :
+       {Case{1 * kEighth, 8 * kEighth, 88}, Case{3 * kEighth, 8 * kEighth, 62}, Case{5 * kEighth, 8 * kEighth, 38},
+        Case{7 * kEighth, 8 * kEighth, 12}, Case{8 * kEighth, 8 * kEighth, 0}, Case{0, 8 * kEighth, 100}, Case{0, 0, 0},
+        Case{12345, 0, 0}, Case{999, 1000, 0}, Case{994, 1000, 1}, Case{1, 2, 50}, Case{1, 16, 94}}) {
     EXPECT_EQ(SwapUsePercent(c.avail, c.total), c.use) << c.avail << " of " << c.total;
   }
 }

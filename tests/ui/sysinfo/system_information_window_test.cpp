@@ -1,11 +1,11 @@
 // The System Information window: layout, RefreshSI's texts, opening, centring and its timer.
 #include "ui/sysinfo/system_information_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,14 +79,13 @@ TEST_F(SystemInformationWindow, IsLaidOutAsDesigned) {
     const char* name;
     QRect rect;
   };
-  for (const Place& p : {Place{"Label2", {50, 9, 127, 13}}, Place{"Image1", {8, 8, 32, 32}},
-                         Place{"Bevel1", {0, 48, 472, 2}}, Place{"Gauge1", {136, 237, 177, 13}},
-                         Place{"Gauge2", {136, 253, 177, 13}}, Place{"Gauge3", {136, 269, 177, 13}},
-                         Place{"Label6", {318, 258, 148, 19}}, Place{"Label7", {334, 242, 124, 13}},
-                         Place{"Bevel2", {318, 257, 148, 1}}, Place{"Image2", {110, 234, 16, 16}},
-                         Place{"Image3", {110, 250, 16, 16}}, Place{"Image4", {110, 268, 16, 13}},
-                         Place{"ListView1", {2, 54, 245, 176}}, Place{"Button1", {393, 12, 67, 24}},
-                         Place{"ListView2", {247, 54, 222, 176}}}) {
+  for (const Place& p :
+       {Place{"Label2", {50, 9, 127, 13}}, Place{"Image1", {8, 8, 32, 32}}, Place{"Bevel1", {0, 48, 472, 2}},
+        Place{"Gauge1", {136, 237, 177, 13}}, Place{"Gauge2", {136, 253, 177, 13}},
+        Place{"Gauge3", {136, 269, 177, 13}}, Place{"Label6", {318, 258, 148, 19}},
+        Place{"Label7", {334, 242, 124, 13}}, Place{"Bevel2", {318, 257, 148, 1}}, Place{"Image2", {110, 234, 16, 16}},
+        Place{"Image3", {110, 250, 16, 16}}, Place{"Image4", {110, 268, 16, 13}}, Place{"ListView1", {2, 54, 245, 176}},
+        Place{"Button1", {393, 12, 67, 24}}, Place{"ListView2", {247, 54, 222, 176}}}) {
     auto* control = Find<QWidget>(form, p.name);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->geometry(), p.rect) << p.name;
@@ -138,12 +137,12 @@ TEST_F(SystemInformationWindow, CreationSetsTheHeadingAndTheLogosHint) {
 }
 
 TEST_F(SystemInformationWindow, ListsHaveTwelveRowsWithHiddenHeadersAndGridLines) {
-  const QStringList left = {"Operating System:", "OS Version:", "", "Screen Size:", "", "Computer Name:",
-                            "User Name:", "", "Total Disk Space:", "Total Disk Used:", "Total Disk Free:",
-                            "Disk Utilization:"};
-  const QStringList right = {"Total RAM Space:", "Total RAM Used:", "Total RAM Free:", "Physical Memory Usage:", "",
-                             "Total Swap Space:", "Total Swap Used:", "Total Swap Free:", "Swap File Usage:", "",
-                             "User Space:", "Free User Space:"};
+  const QStringList left = {"Operating System:", "OS Version:",      "", "Screen Size:",      "",
+                            "Computer Name:",    "User Name:",       "", "Total Disk Space:", "Total Disk Used:",
+                            "Total Disk Free:",  "Disk Utilization:"};
+  const QStringList right = {"Total RAM Space:",  "Total RAM Used:",  "Total RAM Free:",  "Physical Memory Usage:", "",
+                             "Total Swap Space:", "Total Swap Used:", "Total Swap Free:", "Swap File Usage:",       "",
+                             "User Space:",       "Free User Space:"};
   struct ListCase {
     ReportList* list;
     const QStringList& descriptions;
@@ -222,18 +221,72 @@ struct MemoryCase {
 };
 
 const MemoryCase kMemoryCases[] = {
-    {"HalfAGiBAllFree", {0, 512 * kMiB, 512 * kMiB, 0, 0, 0, 0}, "513 MB", "1 MB", "512 MB", "0%", "0 MB", "0 MB",
-     "0 MB", "0%", 0},
-    {"NotGrouped", {99, 4095 * kMiB, 0, 4095 * kMiB, 4095 * kMiB, 0, 0}, "4096 MB", "4096 MB", "0 MB", "99%",
-     "4095 MB", "0 MB", "4095 MB", "0%", 0},
-    {"TwentyFourGiBShowsItsRealSize", {25, 24 * kGiB, 18 * kGiB, 8 * kGiB, 8 * kGiB, 0, 0}, "24577 MB", "6145 MB",
-     "18432 MB", "25%", "8192 MB", "0 MB", "8192 MB", "0%", 0},
-    {"OneEighthSwapFree", {50, kGiB, kGiB / 2, 8 * kGiB, kGiB, 0, 0}, "1025 MB", "513 MB", "512 MB", "50%",
-     "8192 MB", "7168 MB", "1024 MB", "88%", 88},
-    {"ThreeEighthsSwapFree", {50, kGiB, kGiB / 2, 8 * kGiB, 3 * kGiB, 0, 0}, "1025 MB", "513 MB", "512 MB", "50%",
-     "8192 MB", "5120 MB", "3072 MB", "62%", 62},
-    {"WholeMbAreTruncated", {1, kMiB - 1, kMiB - 1, 2 * kMiB - 1, kMiB + kMiB / 2, 0, 0}, "1 MB", "1 MB", "0 MB",
-     "1%", "1 MB", "0 MB", "1 MB", "25%", 25},
+    {"HalfAGiBAllFree",
+     {0, 512 * kMiB, 512 * kMiB, 0, 0, 0, 0},
+     "513 MB",
+     "1 MB",
+     "512 MB",
+     "0%",
+     "0 MB",
+     "0 MB",
+     "0 MB",
+     "0%",
+     0},
+    {"NotGrouped",
+     {99, 4095 * kMiB, 0, 4095 * kMiB, 4095 * kMiB, 0, 0},
+     "4096 MB",
+     "4096 MB",
+     "0 MB",
+     "99%",
+     "4095 MB",
+     "0 MB",
+     "4095 MB",
+     "0%",
+     0},
+    {"TwentyFourGiBShowsItsRealSize",
+     {25, 24 * kGiB, 18 * kGiB, 8 * kGiB, 8 * kGiB, 0, 0},
+     "24577 MB",
+     "6145 MB",
+     "18432 MB",
+     "25%",
+     "8192 MB",
+     "0 MB",
+     "8192 MB",
+     "0%",
+     0},
+    {"OneEighthSwapFree",
+     {50, kGiB, kGiB / 2, 8 * kGiB, kGiB, 0, 0},
+     "1025 MB",
+     "513 MB",
+     "512 MB",
+     "50%",
+     "8192 MB",
+     "7168 MB",
+     "1024 MB",
+     "88%",
+     88},
+    {"ThreeEighthsSwapFree",
+     {50, kGiB, kGiB / 2, 8 * kGiB, 3 * kGiB, 0, 0},
+     "1025 MB",
+     "513 MB",
+     "512 MB",
+     "50%",
+     "8192 MB",
+     "5120 MB",
+     "3072 MB",
+     "62%",
+     62},
+    {"WholeMbAreTruncated",
+     {1, kMiB - 1, kMiB - 1, 2 * kMiB - 1, kMiB + kMiB / 2, 0, 0},
+     "1 MB",
+     "1 MB",
+     "0 MB",
+     "1%",
+     "1 MB",
+     "0 MB",
+     "1 MB",
+     "25%",
+     25},
 };
 
 class RefreshMemory : public SystemInformationWindow, public ::testing::WithParamInterface<MemoryCase> {};
@@ -365,7 +418,8 @@ TEST_F(SystemInformationWindow, ComesUpCentredAtEveryOpeningAndNeverBelowZero) {
   });
   OpenSystemInformation(*window, *main);
   EXPECT_EQ(shownAt, ExpectedPlace(*main, *window));
-  EXPECT_EQ(shownAt, QPoint(500 + (main->Width() - window->Width()) / 2, 400 + (main->Height() - window->Height()) / 2));
+  EXPECT_EQ(shownAt,
+            QPoint(500 + (main->Width() - window->Width()) / 2, 400 + (main->Height() - window->Height()) / 2));
 
   main->SetPlace(10, 5);  // near the top left corner: the window is larger than the main window
   testing::WhenModalLoopRuns(*window, [&] {

@@ -1,8 +1,9 @@
 // The Qt window system facts on the offscreen platform the window tests run on.
-#include "platform/linux/window_system_linux.h"
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <gtest/gtest.h>
+
+#include "platform/linux/window_system_linux.h"
 
 namespace quarvelin {
 namespace {

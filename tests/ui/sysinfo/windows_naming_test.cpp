@@ -21,8 +21,8 @@ using testing::ScriptedWindowSystem;
 struct NamingCase {
   const char* label;
   int platformId;
-  const char* ntVersion;       // "CurrentVersion" under the NT key; nullptr: no value
-  const char* versionNumber;   // "VersionNumber" under the other key; nullptr: no value
+  const char* ntVersion;      // "CurrentVersion" under the NT key; nullptr: no value
+  const char* versionNumber;  // "VersionNumber" under the other key; nullptr: no value
   bool nt;
   std::string versionText;
   std::string windowsName;

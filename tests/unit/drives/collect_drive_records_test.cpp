@@ -33,8 +33,8 @@ TEST(CollectDriveRecords, LeavesOutRemovableAndCdRomAndMarksTheUnreachableNetwor
       {'Z', kDriveRemote, kDeviceGone, 5 * kGiB, kGiB, "SHARE", "NTFS", 0x11112222, kSupportsSparseFiles},
   };
 
-  EXPECT_EQ(Survey(machine), (std::vector<std::string>{"C:,3,SYSTEM,NTFS,1234-ABCD,104857600,26214400,25",
-                                                       "Z:,-4,,,,0,0,100"}));
+  EXPECT_EQ(Survey(machine),
+            (std::vector<std::string>{"C:,3,SYSTEM,NTFS,1234-ABCD,104857600,26214400,25", "Z:,-4,,,,0,0,100"}));
   EXPECT_EQ(machine.maskReads, 1);
   // An unreachable drive is neither measured nor asked for its volume.
   EXPECT_EQ(machine.Calls('Z').findFirst, 1);
@@ -111,22 +111,21 @@ TEST(CollectDriveRecords, WritesSizesByTheRulesOfTheRecord) {
     const char* sizes;  // total KB, free KB, free percent
   };
   const Case cases[] = {
-      {1023, 1023, "0,0,100"},               // below 1 KB: truncated
-      {0, 0, "0,0,0"},                       // a total of 0 becomes 1 byte
-      {0, 5, "0,0,500"},                     // 5 bytes free of the 1-byte total
+      {1023, 1023, "0,0,100"},                  // below 1 KB: truncated
+      {0, 0, "0,0,0"},                          // a total of 0 becomes 1 byte
+      {0, 5, "0,0,500"},                        // 5 bytes free of the 1-byte total
       {std::nullopt, std::nullopt, "0,0,100"},  // both queries fail: -1 of -1
-      {std::nullopt, 4096, "0,4,-409600"},   // only the total fails
-      {8192, std::nullopt, "8,0,0"},         // only the free query fails: -1 byte of 8192 rounds to 0
-      {8 * 1024, 1024, "8,1,12"},            // 12.5 % rounds to the even 12
-      {8 * 1024, 3 * 1024, "8,3,38"},        // 37.5 % rounds to the even 38
-      {2049, 2047, "2,1,100"},               // 99.9 % rounds up
+      {std::nullopt, 4096, "0,4,-409600"},      // only the total fails
+      {8192, std::nullopt, "8,0,0"},            // only the free query fails: -1 byte of 8192 rounds to 0
+      {8 * 1024, 1024, "8,1,12"},               // 12.5 % rounds to the even 12
+      {8 * 1024, 3 * 1024, "8,3,38"},           // 37.5 % rounds to the even 38
+      {2049, 2047, "2,1,100"},                  // 99.9 % rounds up
       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max(),
        "9007199254740991,9007199254740991,100"},
   };
   for (const auto& c : cases) {
     ScriptedDriveSystem machine{{'C', kDriveFixed, kEntryFound, c.total, c.free, "L", "ext4", 0xABCD}};
-    EXPECT_EQ(Survey(machine), std::vector<std::string>{std::string("C:,3,L,ext4,0000-ABCD,") + c.sizes})
-        << c.sizes;
+    EXPECT_EQ(Survey(machine), std::vector<std::string>{std::string("C:,3,L,ext4,0000-ABCD,") + c.sizes}) << c.sizes;
   }
 }
 

@@ -29,8 +29,7 @@ TEST(GroupThousands, GroupsCharactersInThreesFromTheRight) {
 
 TEST(KbText, SwitchesToWholeMegabytesFrom2048Kb) {
   const TextCase cases[] = {
-      {0, "0 KB"},         {1023, "1 023 KB"}, {2047, "2 047 KB"},
-      {2048, "2 MB"},      {3071, "2 MB"},     {1048576, "1 024 MB"},
+      {0, "0 KB"}, {1023, "1 023 KB"}, {2047, "2 047 KB"}, {2048, "2 MB"}, {3071, "2 MB"}, {1048576, "1 024 MB"},
   };
   for (const auto& c : cases) EXPECT_EQ(KbText(c.kb), c.expected) << c.kb;
 }
@@ -65,7 +64,11 @@ TEST(UsedPercent, RoundsTheFreeShareHalfToEven) {
       {3, 8, 62},     // 37.5 % free rounds to 38
       {1, 200, 100},  // 0.5 % free rounds to 0
       {3, 200, 98},   // 1.5 % free rounds to 2
-      {0, 8, 100},   {8, 8, 0},   {5, 0, 0},   {-1, 8, 0}, {0, -5, 0},
+      {0, 8, 100},
+      {8, 8, 0},
+      {5, 0, 0},
+      {-1, 8, 0},
+      {0, -5, 0},
       // Exact counts near the top of the range still round correctly in extended precision.
       {std::numeric_limits<std::int64_t>::max() / 2, std::numeric_limits<std::int64_t>::max(), 50},
   };

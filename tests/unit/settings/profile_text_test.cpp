@@ -81,16 +81,21 @@ TEST(WithProfileValue, ChangesOnlyWhatItMust) {
       {"no newline at the end, key", "[Options]\r\nA=1", "[Options]\r\nA=1\r\nDetails=7\r\n"},
       {"no newline at the end, header", "[Options]", "[Options]\nDetails=7\n"},
       {"byte-order mark kept", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Options]\nDetails=7\n"},
-      {"byte-order mark, value replaced", "\xEF\xBB\xBF[Options]\nDetails=1\n",
-       "\xEF\xBB\xBF[Options]\nDetails=7\n"},
+      {"byte-order mark, value replaced", "\xEF\xBB\xBF[Options]\nDetails=1\n", "\xEF\xBB\xBF[Options]\nDetails=7\n"},
       {"NUL bytes kept", std::string("\0\n[Options]\n", 12), std::string("\0\n[Options]\nDetails=7\n", 22)},
   };
   for (const auto& c : cases) EXPECT_EQ(WithProfileValue(c.before, "Options", "Details", "7"), c.after) << c.why;
 }
 
 TEST(WithProfileValue, WrittenValueIsFoundAgainEverywhere) {
-  const std::string texts[] = {"", "[Options]", "x", "\r\n", "[Options]\n;Details=1\n", "\xEF\xBB\xBF",
-                               std::string(100000, '['), std::string("\0\0\0", 3)};
+  const std::string texts[] = {"",
+                               "[Options]",
+                               "x",
+                               "\r\n",
+                               "[Options]\n;Details=1\n",
+                               "\xEF\xBB\xBF",
+                               std::string(100000, '['),
+                               std::string("\0\0\0", 3)};
   for (const auto& text : texts) {
     const std::string once = WithProfileValue(text, "Options", "Details", "5");
     EXPECT_EQ(FindProfileValue(once, "Options", "Details"), "5") << text.size();

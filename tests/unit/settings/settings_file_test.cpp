@@ -1,12 +1,12 @@
 #include "settings/settings_file.h"
 
-#include "fake_settings_target.h"
-#include "memory_settings_storage.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "fake_settings_target.h"
+#include "memory_settings_storage.h"
 
 namespace quarvelin {
 namespace {
@@ -56,7 +56,8 @@ TEST_F(ReadSettingsTest, UnusableFilesGiveTheDefaults) {
   const std::string contents[] = {
       "",
       "[Other]\nDetails=1\n",
-      "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0\x01\0\0\0",
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0\x01\0\0\0",
       std::string(3 * 1024 * 1024, '\0'),
       "\xFF\xFE[\0O\0p\0t\0i\0o\0n\0s\0]\0\n\0D\0e\0t\0a\0i\0l\0s\0=\0001\0",
   };
@@ -136,8 +137,8 @@ TEST_F(ReadSettingsTest, SlidersAreClampedAndRunTheirHandlersOnlyOnAChange) {
 }
 
 TEST_F(ReadSettingsTest, AlphaBlendOnlyWhenExactlyOne) {
-  const std::pair<std::string, bool> cases[] = {
-      {"1", true}, {"0x1", true}, {" 1 ", true}, {"2", false}, {"-1", false}, {"0", false}, {"", false}};
+  const std::pair<std::string, bool> cases[] = {{"1", true},   {"0x1", true}, {" 1 ", true}, {"2", false},
+                                                {"-1", false}, {"0", false},  {"", false}};
   for (const auto& [value, on] : cases) {
     FakeSettingsTarget fresh;
     storage.files[kPath] = "[Options]\nAlphaBlend=" + value + "\n";
