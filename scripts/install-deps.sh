@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format git
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libmount-dev libblkid-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
