@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format git
+  clang libclang-rt-dev  # the settings file's fuzz target (libFuzzer)
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libmount-dev libblkid-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -19,9 +19,13 @@ class SettingsStorage {
   };
 
   virtual ~SettingsStorage() = default;
+  // The settings file to use, given the one beside the executable: that one where it exists or its
+  // folder takes new files, else the user's own (see UserSettingsPath).
+  virtual std::string Locate(const std::string& besideExecutable) = 0;
   virtual Loaded Load(const std::string& path) = 0;
   // Replaces the file's whole content so that, whatever happens meanwhile, the file is found either
-  // as it was or with the new content. False when the file cannot be written.
+  // as it was or with the new content; missing folders on the way are made. False when the file
+  // cannot be written; nothing has changed then.
   virtual bool Replace(const std::string& path, std::string_view content) = 0;
 };
 

@@ -8,24 +8,26 @@
 
 namespace quarvelin {
 
-ProfileFile::ProfileFile(SettingsStorage& storage, std::string path) : storage_(storage), path_(std::move(path)) {}
+ProfileFile::ProfileFile(SettingsStorage& storage, std::string path) : storage_(storage), path_(std::move(path)) {
+  SettingsStorage::Loaded file = storage_.Load(path_);
+  outcome_ = file.outcome;
+  if (outcome_ == SettingsStorage::LoadOutcome::Loaded) text_ = std::move(file.content);
+}
 
-std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) {
-  const SettingsStorage::Loaded file = storage_.Load(path_);
-  if (file.outcome != SettingsStorage::LoadOutcome::Loaded) return fallback;
-  const auto text = FindProfileValue(file.content, section, key);
+std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const {
+  const auto text = FindProfileValue(text_, section, key);
   if (!text) return fallback;
   return ParseProfileInteger(*text).value_or(fallback);
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-  const SettingsStorage::Loaded file = storage_.Load(path_);
-  // A file that is there but cannot be read would lose its other lines if written over.
-  if (file.outcome == SettingsStorage::LoadOutcome::Unreadable) FailWrite();
-  const std::string updated = WithProfileValue(file.content, section, key, std::to_string(value));
-  if (!storage_.Replace(path_, updated)) FailWrite();
+  text_ = WithProfileValue(text_, section, key, std::to_string(value));
 }
 
-void ProfileFile::FailWrite() const { throw std::runtime_error("Unable to write to " + path_); }
+void ProfileFile::Save() {
+  // A file that is there but cannot be read would lose its other lines if written over.
+  const bool written = outcome_ != SettingsStorage::LoadOutcome::Unreadable && storage_.Replace(path_, text_);
+  if (!written) throw std::runtime_error("Unable to write to " + path_);
+}
 
 }  // namespace quarvelin

@@ -8,23 +8,25 @@
 
 namespace quarvelin {
 
-// Integer values of one profile file, each read or written on its own. Every call goes to the file
-// afresh; nothing is kept between calls.
+// Integer values of one profile file. The file is read once, when the object is made; writes edit
+// that text in memory, and Save replaces the file with it in one step.
 class ProfileFile {
  public:
   ProfileFile(SettingsStorage& storage, std::string path);
 
   // The key's value, or fallback when the file, section or key is missing or the value is no integer.
-  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback);
-  // Writes the value in decimal. Throws std::runtime_error "Unable to write to <path>" on failure;
-  // the file is then left as it was.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
+  // Sets the value, in decimal, in the text held in memory.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  // Replaces the file with the text as edited. Throws std::runtime_error "Unable to write to <path>"
+  // on failure; the file is then left as it was.
+  void Save();
 
  private:
-  [[noreturn]] void FailWrite() const;
-
   SettingsStorage& storage_;
   std::string path_;
+  SettingsStorage::LoadOutcome outcome_;
+  std::string text_;
 };
 
 }  // namespace quarvelin

@@ -1,5 +1,6 @@
 #include "settings/profile_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace quarvelin {
@@ -25,7 +26,8 @@ struct Line {
   std::size_t next = 0;
 };
 
-// Walks the lines of the text once, front to back.
+// Walks the lines of the text once, front to back. A line ends at LF, at CRLF or at a lone CR, so a
+// CRLF file that lost its last LF reads as it did before.
 class LineScanner {
  public:
   explicit LineScanner(std::string_view text) : text_(text) {
@@ -34,12 +36,12 @@ class LineScanner {
 
   bool Next(Line& line) {
     if (pos_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', pos_);
-    line.next = end == std::string_view::npos ? text_.size() : end + 1;
-    if (end == std::string_view::npos) end = text_.size();
-    std::string_view content = text_.substr(pos_, end - pos_);
-    if (content.ends_with('\r')) content.remove_suffix(1);
-    line.content = content;
+    const std::size_t lineFeed = std::min(text_.find('\n', pos_), text_.size());
+    const std::size_t carriageReturn = text_.substr(pos_, lineFeed - pos_).find('\r');
+    const std::size_t end = carriageReturn == std::string_view::npos ? lineFeed : pos_ + carriageReturn;
+    line.content = text_.substr(pos_, end - pos_);
+    const std::size_t ending = text_.substr(end).starts_with("\r\n") ? 2 : (end < text_.size() ? 1 : 0);
+    line.next = end + ending;
     pos_ = line.next;
     return true;
   }
@@ -104,21 +106,27 @@ KeyPlace LocateKey(std::string_view text, std::string_view section, std::string_
   return place;
 }
 
-// The file's line ending: that of its first line, LF when it has none.
+// The line ending for new lines: CRLF when the file's first line ends in CR (a lone CR being a CRLF
+// that lost its LF), else LF.
 std::string_view LineEnding(std::string_view text) {
-  const std::size_t end = text.find('\n');
-  return (end != std::string_view::npos && end > 0 && text[end - 1] == '\r') ? "\r\n" : "\n";
+  const std::size_t end = text.find_first_of("\r\n");
+  return (end != std::string_view::npos && text[end] == '\r') ? "\r\n" : "\n";
 }
 
-// Inserts whole lines at pos, first ending the line before pos when it has no line ending.
+// What the line before pos needs so that new lines can follow it: nothing when it ends in LF, the LF
+// of its CRLF when it ends in a lone CR, a whole line ending when it has none.
+std::string_view LineEndMissingBefore(std::string_view text, std::size_t pos, std::string_view eol) {
+  const std::size_t bodyStart = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  if (pos <= bodyStart || text[pos - 1] == '\n') return {};
+  return text[pos - 1] == '\r' ? "\n" : eol;
+}
+
+// Inserts whole lines at pos, a line boundary. Only adds bytes: everything else stays as it was.
 std::string WithLinesInserted(std::string_view text, std::size_t pos, std::string_view lines) {
   const std::string_view eol = LineEnding(text);
-  const std::size_t bodyStart = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  const bool lineOpen = pos > bodyStart && text[pos - 1] != '\n';
   std::string result;
   result.reserve(text.size() + lines.size() + 4 * eol.size());
-  result.append(text.substr(0, pos));
-  if (lineOpen) result.append(eol);
+  result.append(text.substr(0, pos)).append(LineEndMissingBefore(text, pos, eol));
   for (std::size_t start = 0; start < lines.size();) {
     const std::size_t end = lines.find('\n', start);
     result.append(lines.substr(start, end - start)).append(eol);

@@ -7,7 +7,8 @@
 // The text of a profile (INI) file, read and edited the way the Windows profile calls do:
 // section and key names match without regard to case, blanks around names and values do not count,
 // the first of two equal sections or keys is the one used, lines starting with ';' are comments.
-// Editing changes only the bytes it must; every other line and the line ending stay as they were.
+// A line ends at LF, CRLF or a lone CR; the last line may have no line end.
+// Editing changes only the bytes it must; every other byte, the line ending included, stays as it was.
 namespace quarvelin {
 
 // The text without the spaces and tabs around it.

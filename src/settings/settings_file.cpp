@@ -27,19 +27,23 @@ constexpr int kWarningLevelMax = 100;
 
 int Flag(bool on) { return on ? 1 : 0; }
 
-// Whether a window edge at place, with the window's extent, stays within the screen's extent.
-// Summed in 64 bits: a stored place near the 32-bit limit must not wrap around.
-bool Fits(std::int32_t place, int extent, int screenExtent) { return std::int64_t{place} + extent <= screenExtent; }
+// Whether the window, with its near edge at place, ends within the screen's extent and keeps at least
+// part of its title bar (its first visibleExtent pixels from that edge) on the screen. Summed in 64 bits:
+// a stored place near the 32-bit limits must not wrap around.
+bool Fits(std::int32_t place, int extent, int visibleExtent, int screenExtent) {
+  const std::int64_t near = place;
+  return near + extent <= screenExtent && near + visibleExtent > 0;
+}
 
-void ReadPlace(ProfileFile& file, SettingsTarget& target) {
+void ReadPlace(const ProfileFile& file, SettingsTarget& target) {
   bool centre = false;
   const std::int32_t top = file.ReadInteger(kSection, kTop, target.WindowTop());
-  if (Fits(top, target.OuterHeight(), target.ScreenHeight()))
+  if (Fits(top, target.OuterHeight(), target.TitleBarHeight(), target.ScreenHeight()))
     target.SetWindowTop(top);
   else
     centre = true;
   const std::int32_t left = file.ReadInteger(kSection, kLeft, target.WindowLeft());
-  if (Fits(left, target.OuterWidth(), target.ScreenWidth()))
+  if (Fits(left, target.OuterWidth(), target.OuterWidth(), target.ScreenWidth()))
     target.SetWindowLeft(left);
   else
     centre = true;
@@ -56,7 +60,7 @@ std::string SettingsPathFor(const std::string& executablePath) {
 }
 
 void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
-  ProfileFile file(storage, iniPath);
+  const ProfileFile file(storage, iniPath);
   const std::int32_t speed = file.ReadInteger(kSection, kRefreshSpeed, target.RefreshSpeed());
   target.SetRefreshSpeed(std::clamp<std::int32_t>(speed, kRefreshSpeedMin, kRefreshSpeedMax));
   const std::int32_t level = file.ReadInteger(kSection, kWarningLevel, target.WarningLevel());
@@ -73,6 +77,21 @@ void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsSt
   target.SetAlphaBlendOn(file.ReadInteger(kSection, kAlphaBlend, 0) == 1);
 }
 
+std::string UserSettingsPath(std::string_view configHome, std::string_view home) {
+  const auto withoutEndSlashes = [](std::string_view folder) {
+    while (folder.ends_with('/')) folder.remove_suffix(1);
+    return std::string(folder);
+  };
+  std::string folder;
+  if (configHome.starts_with('/'))
+    folder = withoutEndSlashes(configHome);
+  else if (home.starts_with('/'))
+    folder = withoutEndSlashes(home) + "/.config";
+  else
+    return {};
+  return folder + "/quarvelin/quarvelin.ini";
+}
+
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
   ProfileFile file(storage, iniPath);
   file.WriteInteger(kSection, kWarningLevel, target.WarningLevel());
@@ -83,6 +102,7 @@ void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsS
   file.WriteInteger(kSection, kTop, target.WindowTop());
   file.WriteInteger(kSection, kLeft, target.WindowLeft());
   file.WriteInteger(kSection, kAlphaBlend, Flag(target.AlphaBlendOn()));
+  file.Save();
 }
 
 }  // namespace quarvelin

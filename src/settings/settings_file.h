@@ -1,23 +1,30 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/settings_storage.h"
 #include "settings/settings_target.h"
 
-// The eight settings of the main window, kept in section "Options" of an INI file beside the executable.
+// The eight settings of the main window, kept in section "Options" of an INI file beside the executable
+// or, where that cannot be, in the user's own configuration folder.
 namespace quarvelin {
 
 // The executable's path with its file name's extension replaced by ".ini" (appended when it has none).
 std::string SettingsPathFor(const std::string& executablePath);
 
+// The settings file's place in the user's configuration folder: $XDG_CONFIG_HOME when that is an
+// absolute path, else $HOME/.config, with quarvelin/quarvelin.ini inside; empty when neither is.
+std::string UserSettingsPath(std::string_view configHome, std::string_view home);
+
 // Reads the file afresh and applies each value to the target; missing or unusable values give
-// the target's current state (chained for "Smooth Movement" and "On Top").
+// the target's current state (chained for "Smooth Movement" and "On Top"). A stored place where the
+// window would not fit the screen, or would keep no part of its title bar on it, centres the window.
 void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage);
 
-// Writes the eight values in their fixed order, each as one write of the file. Throws
-// std::runtime_error "Unable to write to <iniPath>" at the first write that fails; the keys
-// written before it stay written.
+// Writes the eight values in their fixed order, all in one replacement of the file. Throws
+// std::runtime_error "Unable to write to <iniPath>" when the file cannot be written; nothing is
+// written then.
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage);
 
 }  // namespace quarvelin

@@ -32,6 +32,8 @@ class SettingsTarget {
   // The main window's outer size with the details pane closed (frame, caption and menu included).
   virtual int OuterWidth() = 0;
   virtual int OuterHeight() = 0;
+  // The height of the title bar, from the outer top edge.
+  virtual int TitleBarHeight() = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
   // When first shown, the window is centred on the screen (each coordinate at least 0),

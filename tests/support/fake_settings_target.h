@@ -22,6 +22,7 @@ class FakeSettingsTarget : public SettingsTarget {
   int left = 339;
   int outerWidth = 354;
   int outerHeight = 214;
+  int titleBarHeight = 26;
   int screenWidth = 1024;
   int screenHeight = 768;
 
@@ -70,6 +71,7 @@ class FakeSettingsTarget : public SettingsTarget {
   }
   int OuterWidth() override { return outerWidth; }
   int OuterHeight() override { return outerHeight; }
+  int TitleBarHeight() override { return titleBarHeight; }
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
   void CentreOnFirstShow() override { ++centreRequests; }

@@ -9,14 +9,21 @@
 namespace quarvelin {
 
 // Files held in memory. A path can be made unreadable, and writes can be made to fail from the
-// n-th one on, as a full disk or a lost folder would.
+// n-th one on, as a full disk or a lost folder would. The file beside the executable is used unless
+// its folder is marked as one the user may not write and the file is not there.
 class MemorySettingsStorage : public SettingsStorage {
  public:
   std::map<std::string, std::string> files;
   std::map<std::string, bool> unreadable;
   int writesBeforeFailure = -1;  // -1: every write succeeds
+  bool besideFolderWritable = true;
+  std::string userPath = "/home/user/.config/quarvelin/quarvelin.ini";
   int loads = 0;
   int replaces = 0;
+
+  std::string Locate(const std::string& besideExecutable) override {
+    return besideFolderWritable || files.contains(besideExecutable) ? besideExecutable : userPath;
+  }
 
   Loaded Load(const std::string& path) override {
     ++loads;

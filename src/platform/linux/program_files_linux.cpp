@@ -1,28 +1,21 @@
 #include "platform/linux/program_files_linux.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "platform/linux/file_replacement.h"
 #include "platform/linux/unique_fd.h"
+#include "settings/settings_file.h"
 
 namespace quarvelin {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 bool ReadAll(int fd, std::string& content) {
   char buffer[65536];
@@ -40,44 +33,20 @@ std::string RealPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-// A symbolic link is written through: the file it points to is replaced, the link stays.
-std::string WriteTarget(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  const std::string target = RealPath(path);
-  return target.empty() ? path : target;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new, empty file beside target, with a name no other file has; the umask sets its mode.
-UniqueFd CreateTemporaryBeside(const std::string& target, std::string& temporaryPath) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-    UniqueFd fd(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (fd || errno != EEXIST) return fd;
-  }
-  return UniqueFd(-1);
-}
-
-// The replacement takes over the old file's owner (where allowed) and permission bits.
-bool KeepOwnerAndMode(int fd, const struct stat& old) {
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-  }
-  return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Makes the rename itself survive a power cut. Some file systems cannot sync a folder; the
-// rename has happened all the same.
-void SyncFolder(const std::string& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) ::fsync(fd.get());
+// The user's home folder: $HOME, else the one the user database names.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+  return found->pw_dir != nullptr ? found->pw_dir : "";
 }
 
 }  // namespace
@@ -117,40 +86,19 @@ SettingsStorage::Loaded LinuxProgramFiles::Load(const std::string& path) {
   return file;
 }
 
+std::string LinuxProgramFiles::Locate(const std::string& besideExecutable) {
+  struct stat status {};
+  if (::lstat(besideExecutable.c_str(), &status) == 0 ||
+      ::faccessat(AT_FDCWD, FolderOf(besideExecutable).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return besideExecutable;
+  }
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string userPath = UserSettingsPath(configHome != nullptr ? configHome : "", HomeFolder());
+  return userPath.empty() ? besideExecutable : userPath;
+}
+
 bool LinuxProgramFiles::Replace(const std::string& path, std::string_view content) {
-  const std::string temporaryPath = WriteReplacement(path, content);
-  return !temporaryPath.empty() && CommitReplacement(temporaryPath, path);
-}
-
-std::string WriteReplacement(const std::string& path, std::string_view content) {
-  const std::string target = WriteTarget(path);
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return {};
-  // A file the user may not write stays untouched, even where the folder would allow a rename.
-  if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-    return {};
-  }
-  std::string temporaryPath;
-  UniqueFd fd = CreateTemporaryBeside(target, temporaryPath);
-  if (!fd) return {};
-  bool written = WriteAll(fd.get(), content) && (!exists || KeepOwnerAndMode(fd.get(), old)) && ::fsync(fd.get()) == 0;
-  written = fd.Close() && written;
-  if (!written) {
-    ::unlink(temporaryPath.c_str());
-    return {};
-  }
-  return temporaryPath;
-}
-
-bool CommitReplacement(const std::string& temporaryPath, const std::string& path) {
-  const std::string target = WriteTarget(path);
-  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
-    ::unlink(temporaryPath.c_str());
-    return false;
-  }
-  SyncFolder(FolderOf(target));
-  return true;
+  return ReplaceFileContent(path, content);
 }
 
 }  // namespace quarvelin

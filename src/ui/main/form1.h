@@ -108,6 +108,7 @@ class TForm1 : public Form, public SettingsTarget {
   void SetWindowLeft(int left) override;
   int OuterWidth() override;
   int OuterHeight() override;
+  int TitleBarHeight() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
   void CentreOnFirstShow() override;

@@ -14,8 +14,6 @@
 namespace quarvelin {
 namespace {
 
-constexpr int kFirstRefreshPeriodMs = 2000;
-
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A number field as the pass reads it; a field that is not a number counts as 0.
@@ -83,7 +81,7 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
 
   if (flags_.firstRefresh) {
     ListView1->SetSelected(0, true);
-    Timer_Refresh->SetInterval(kFirstRefreshPeriodMs);
+    Timer_Refresh->SetInterval(TrackBar1->Position());  // a stored refresh speed takes effect here
     flags_.firstRefresh = false;
   }
   if (ListView1->SelectedCount() == 0 && ListView2->SelectedCount() == 0) ListView1->SetSelected(0, true);

@@ -1,6 +1,7 @@
 // The settings file's view of the main window: each value goes through the control that holds it,
 // so a slider or the On Top check box whose value changes runs its handler as a user's change would.
 #include <QShowEvent>
+#include <QStyle>
 #include <algorithm>
 
 #include "settings/settings_file.h"
@@ -30,11 +31,16 @@ void TForm1::SetWindowLeft(int left) { SetLeft(left); }
 int TForm1::OuterWidth() { return Width(); }
 // The fit test counts the window with the details pane closed, whatever its height now.
 int TForm1::OuterHeight() { return Height() - ClientHeight() + kClosedClientHeight; }
+// The window system's title bar where it is known (once the window has been shown), else the style's.
+int TForm1::TitleBarHeight() {
+  const int frameTop = FrameMargins().top();
+  return frameTop > 0 ? frameTop : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+}
 int TForm1::ScreenWidth() { return machine_.windows.ScreenWidth(); }
 int TForm1::ScreenHeight() { return machine_.windows.ScreenHeight(); }
 void TForm1::CentreOnFirstShow() { centreOnFirstShow_ = true; }
 
-std::string TForm1::SettingsPath() { return SettingsPathFor(machine_.files.ExecutablePath()); }
+std::string TForm1::SettingsPath() { return machine_.storage.Locate(SettingsPathFor(machine_.files.ExecutablePath())); }
 
 // A window asked to be centred takes its place before it first appears, and before the first
 // refresh that showing runs.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "fake_settings_target.h"
+#include "platform/linux/file_replacement.h"
 #include "platform/linux/program_files_linux.h"
 #include "settings/settings_file.h"
 
@@ -222,52 +224,167 @@ TEST_F(SettingsFileOnDisk, ReadOnlyFileIsNotReplacedThoughItsFolderIsWritable) {
   });
 }
 
-// Dies, as at a power cut, after its n-th write has made its temporary file but before the rename.
-class DyingProgramFiles : public LinuxProgramFiles {
- public:
-  explicit DyingProgramFiles(int dieAtWrite) : dieAtWrite_(dieAtWrite) {}
+TEST_F(SettingsFileOnDisk, WritableFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
+  Store(iniPath, "; kept\n[Options]\nDetails=0\n");
+  fs::permissions(iniPath, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string path = iniPath;
+  const fs::path where = folder.Path();
+  RunWithoutPrivileges([&path, &where] {
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    LinuxProgramFiles ownFiles;
+    FakeSettingsTarget ownWindow;
+    ownWindow.detailsShown = true;
+    const std::string error = SaveError(path, ownWindow, ownFiles);
+    if (!error.empty()) return "save failed: " + error;
+    if (!Contents(path).starts_with("; kept\n[Options]\nDetails=1\nWarning Level=90\n"))
+      return "not saved: " + Contents(path);
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    if (after.st_ino != before.st_ino) return std::string("file replaced, not rewritten");
+    if (EntryCount(where) != 1) return std::string("stray file");
+    return std::string();
+  });
+}
 
+// Saves that stop at each step: the forked child saving is killed once the step is done.
+struct StopCase {
+  ReplaceStep step;
+  bool unnamedTemporary;
+  bool newFileInPlace;
+  bool strayFileUntilNextSave;  // only a named temporary file can outlive its process
+};
+
+// A save whose replacement can be watched step by step.
+class SteppedProgramFiles : public LinuxProgramFiles {
+ public:
+  explicit SteppedProgramFiles(ReplaceOptions options) : options_(std::move(options)) {}
   bool Replace(const std::string& path, std::string_view content) override {
-    const std::string temporaryPath = WriteReplacement(path, content);
-    if (++writes_ == dieAtWrite_) ::_exit(temporaryPath.empty() ? 3 : 0);
-    return !temporaryPath.empty() && CommitReplacement(temporaryPath, path);
+    return ReplaceFileContent(path, content, options_);
   }
 
  private:
-  int dieAtWrite_;
-  int writes_ = 0;
+  ReplaceOptions options_;
 };
 
-TEST_F(SettingsFileOnDisk, SaveInterruptedBeforeARenameLeavesTheFileWhole) {
-  const std::string before = "[Options]\r\nWarning Level=50\r\nRefresh Speed=3000\r\nDetails=0\r\n";
-  Store(iniPath, before);
+TEST_F(SettingsFileOnDisk, SaveKilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
+  const std::string before = "; mine\r\n[Options]\r\nWarning Level=50\r\nRefresh Speed=3000\r\nTop=1\r";
+  const StopCase cases[] = {
+      {ReplaceStep::kWritten, true, false, false}, {ReplaceStep::kLinked, true, false, true},
+      {ReplaceStep::kRenamed, true, true, false},  {ReplaceStep::kWritten, false, false, true},
+      {ReplaceStep::kLinked, false, false, true},  {ReplaceStep::kRenamed, false, true, false},
+  };
   window.warningLevel = 60;
   window.refreshSpeed = 4000;
   window.detailsShown = true;
+  window.top = 7;
+  for (const StopCase& c : cases) {
+    const std::string which = std::to_string(static_cast<int>(c.step)) + (c.unnamedTemporary ? " unnamed" : " named");
+    Store(iniPath, before);
+    fs::permissions(iniPath, fs::perms::owner_read | fs::perms::owner_write);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SteppedProgramFiles stopping({c.unnamedTemporary, [&c](ReplaceStep step) {
+                                      if (step == c.step) ::raise(SIGKILL);
+                                    }});
+      WriteSettings(iniPath, window, stopping);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << which;
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    DyingProgramFiles dying(3);  // "Details" is the third key written
-    WriteSettings(iniPath, window, dying);
-    ::_exit(4);
+    FakeSettingsTarget reread;
+    ReadSettings(iniPath, reread, files);
+    const bool isNew = reread.warningLevel == 60;
+    EXPECT_EQ(isNew, c.newFileInPlace) << which;
+    EXPECT_EQ(reread.refreshSpeed, isNew ? 4000 : 3000) << which;
+    EXPECT_EQ(reread.detailsShown, isNew) << which;
+    EXPECT_EQ(reread.top, isNew ? 7 : 1) << which;
+    if (!isNew) {
+      EXPECT_EQ(Contents(iniPath), before) << which;
+    }
+    EXPECT_EQ(fs::status(iniPath).permissions(), fs::perms::owner_read | fs::perms::owner_write) << which;
+    EXPECT_EQ(EntryCount(folder.Path()), c.strayFileUntilNextSave ? 2 : 1) << which;
+
+    WriteSettings(iniPath, window, files);  // removes what the killed save left
+    EXPECT_EQ(EntryCount(folder.Path()), 1) << which;
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
 
-  EXPECT_EQ(Contents(iniPath), "[Options]\r\nWarning Level=60\r\nRefresh Speed=4000\r\nDetails=0\r\n");
-  EXPECT_EQ(EntryCount(folder.Path()), 2);  // the file and the orphaned temporary file
-  FakeSettingsTarget reread;
-  ReadSettings(iniPath, reread, files);
-  EXPECT_EQ(reread.warningLevel, 60);
-  EXPECT_FALSE(reread.detailsShown);
+TEST_F(SettingsFileOnDisk, SaveRemovesOnlyTemporaryFilesOfOursWhoseMakerHasEnded) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string endedTemporary = TemporaryName("quarvelin.ini", ended, 3);
+  const std::string kept[] = {TemporaryName("quarvelin.ini", 1, 0),  // its maker still runs
+                              TemporaryName("other.ini", ended, 0), "quarvelin.ini.x.0.tmp", "quarvelin.ini.5.tmp",
+                              "quarvelin.ini." + std::to_string(ended) + ".1.tmp.bak"};
+  Store(folder.Path() / endedTemporary, "half");
+  for (const std::string& name : kept) Store(folder.Path() / name, "other");
+  fs::create_directory(folder.Path() / TemporaryName("quarvelin.ini", ended, 4));
 
-  WriteSettings(iniPath, window, files);  // the next save is not hindered by the leftover
-  FakeSettingsTarget saved;
-  ReadSettings(iniPath, saved, files);
-  EXPECT_TRUE(saved.detailsShown);
+  WriteSettings(iniPath, window, files);
+  EXPECT_FALSE(fs::exists(folder.Path() / endedTemporary));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder.Path() / TemporaryName("quarvelin.ini", ended, 4)));
+}
+
+TEST(TemporaryNameMaker, KnowsOnlyOurNames) {
+  EXPECT_EQ(TemporaryNameMaker(TemporaryName("quarvelin.ini", 4321, 7), "quarvelin.ini"), 4321);
+  const std::string others[] = {"quarvelin.ini",           "quarvelin.ini.tmp",     "quarvelin.ini..1.tmp",
+                                "quarvelin.ini.1..tmp",    "quarvelin.ini.0.1.tmp", "quarvelin.ini.-1.1.tmp",
+                                "quarvelin.ini.1.1.1.tmp", "quarvelin.inix1.1.tmp", "quarvelin.ini.99999999999.1.tmp"};
+  for (const std::string& name : others) EXPECT_EQ(TemporaryNameMaker(name, "quarvelin.ini"), std::nullopt) << name;
+}
+
+// Where the executable's folder takes no file of the user's, the settings go to the user's own
+// configuration folder, made on the first save. Run as nobody, with the home in a temporary folder.
+TEST_F(SettingsFileOnDisk, UnwritableExecutableFolderSendsTheSettingsToTheUsersConfigurationFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const gid_t nobody = 65534;
+  fs::permissions(folder.Path(), fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  const fs::path programs = folder.Path() / "bin";
+  const fs::path home = folder.Path() / "home";
+  fs::create_directories(programs);
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+  const std::string beside = (programs / "quarvelin.ini").string();
+  const std::string homeText = home.string();
+  RunWithoutPrivileges([&beside, &homeText] {
+    ::setenv("HOME", homeText.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    LinuxProgramFiles ownFiles;
+    const std::string path = ownFiles.Locate(beside);
+    if (path != homeText + "/.config/quarvelin/quarvelin.ini") return "placed at " + path;
+    FakeSettingsTarget ownWindow;
+    ownWindow.warningLevel = 44;
+    if (const std::string error = SaveError(path, ownWindow, ownFiles); !error.empty()) return error;
+    if ((fs::status(homeText + "/.config/quarvelin").permissions() & fs::perms::all) != fs::perms::owner_all) {
+      return std::string("folder open to others");
+    }
+    FakeSettingsTarget reread;
+    ReadSettings(ownFiles.Locate(beside), reread, ownFiles);
+    if (reread.warningLevel != 44) return std::string("not read back");
+    ::setenv("XDG_CONFIG_HOME", (homeText + "/cfg").c_str(), 1);
+    if (ownFiles.Locate(beside) != homeText + "/cfg/quarvelin/quarvelin.ini")
+      return std::string("XDG_CONFIG_HOME unused");
+    return std::string();
+  });
+  // A file beside the executable is used where it exists, though it cannot be written.
+  Store(beside, "[Options]\n");
+  RunWithoutPrivileges([&beside] {
+    LinuxProgramFiles ownFiles;
+    return ownFiles.Locate(beside) == beside ? std::string() : std::string("existing file passed over");
+  });
+}
+
+TEST_F(SettingsFileOnDisk, WritableExecutableFolderKeepsTheSettingsBesideIt) {
+  EXPECT_EQ(files.Locate(iniPath), iniPath);
 }
 
 }  // namespace

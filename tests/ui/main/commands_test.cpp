@@ -168,7 +168,7 @@ TEST_F(CommandsTest, SaveWritesTheEightKeysInOrderEachTimeFromButtonAndMenu) {
   Form1().Button_Details->click();
   const int writes = scripted.files.replaces;
   Form1().SaveSettings->trigger();
-  EXPECT_EQ(scripted.files.replaces - writes, 8) << "one write per key, also for unchanged values";
+  EXPECT_EQ(scripted.files.replaces - writes, 1) << "one replacement of the file, also for unchanged values";
   EXPECT_EQ(KeyLines(scripted.files.files[kIniPath])[2], "Details=1");
   EXPECT_EQ(KeyLines(scripted.files.files[kIniPath]).size(), 8u);
 }
@@ -176,7 +176,8 @@ TEST_F(CommandsTest, SaveWritesTheEightKeysInOrderEachTimeFromButtonAndMenu) {
 TEST_F(CommandsTest, AFileThatCannotBeWrittenShowsItsPathInTheErrorBoxAndTheWindowGoesOn) {
   std::vector<QString> shown;
   SetErrorBoxSink([&](const QString& message) { shown.push_back(message); });
-  scripted.files.writesBeforeFailure = 2;
+  scripted.files.writesBeforeFailure = 0;
+  Form1().TrackBar2->SetPosition(70);
 
   Form1().Save_Button->click();
   Form1().SaveSettings->trigger();
@@ -184,10 +185,24 @@ TEST_F(CommandsTest, AFileThatCannotBeWrittenShowsItsPathInTheErrorBoxAndTheWind
 
   const QString message = QStringLiteral("Unable to write to /opt/quarvelin/quarvelin.ini");
   EXPECT_EQ(shown, (std::vector<QString>{message, message}));
-  EXPECT_EQ(KeyLines(scripted.files.files[kIniPath]),
-            (std::vector<std::string>{"Warning Level=90", "Refresh Speed=2000"}))
-      << "keys written before the failure stay";
-  EXPECT_EQ(Form1().TrackBar2->Position(), 90);
+  EXPECT_FALSE(scripted.files.files.contains(kIniPath)) << "nothing written";
+  EXPECT_EQ(Form1().TrackBar2->Position(), 70) << "the settings in memory stay";
+}
+
+TEST_F(CommandsTest, AnInstalledProgramSavesToTheUsersConfigurationFolder) {
+  scripted.files.besideFolderWritable = false;
+  Form1().TrackBar2->SetPosition(70);
+  Form1().Save_Button->click();
+  EXPECT_FALSE(scripted.files.files.contains(kIniPath));
+  ASSERT_TRUE(scripted.files.files.contains(scripted.files.userPath));
+  EXPECT_EQ(KeyLines(scripted.files.files[scripted.files.userPath])[0], "Warning Level=70");
+
+  std::vector<QString> shown;
+  SetErrorBoxSink([&](const QString& message) { shown.push_back(message); });
+  scripted.files.writesBeforeFailure = 0;
+  Form1().Save_Button->click();
+  SetErrorBoxSink(nullptr);
+  EXPECT_EQ(shown, (std::vector<QString>{QString::fromStdString("Unable to write to " + scripted.files.userPath)}));
 }
 
 // A media device that notes how often the window had been painted when a command came.

@@ -92,13 +92,13 @@ TEST_F(RefreshTest, WithoutFixedDrivesTheTotalsAreZero) {
   EXPECT_EQ(Form1().Totals().utilizationPercent, 0);
 }
 
-TEST_F(RefreshTest, FirstRefreshSelectsTheFirstDriveAndFixesThePeriodAtTwoSeconds) {
+TEST_F(RefreshTest, FirstRefreshSelectsTheFirstDriveAndSetsThePeriodToTheSlidersPosition) {
   Form1().Flags().firstRefresh = true;
   Form1().TrackBar1->SetPosition(5000);
   Form1().Timer_Refresh->SetInterval(500);
   RefreshNow(Form1());
   EXPECT_FALSE(Form1().Flags().firstRefresh);
-  EXPECT_EQ(Form1().Timer_Refresh->Interval(), 2000);
+  EXPECT_EQ(Form1().Timer_Refresh->Interval(), 5000);
   EXPECT_TRUE(Form1().Timer_Refresh->Enabled());
   EXPECT_EQ(Drives().SelectedRow(), 0);
 
@@ -151,7 +151,7 @@ TEST_F(RefreshTest, RefreshNowPausesTheTimerAndStartsAFullPeriodAfterThePass) {
 }
 
 TEST_F(RefreshTest, TimerTickRunsAPass) {
-  Form1().Flags().firstRefresh = false;  // the first pass would set the period to 2000 ms
+  Form1().Flags().firstRefresh = false;  // the first pass would set the period to the slider's
   Form1().Timer_Refresh->SetInterval(1);
   Form1().Timer_Refresh->Start();
   ASSERT_TRUE(WaitFor([&] { return Drives().RowCount() == 3; }));

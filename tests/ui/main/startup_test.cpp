@@ -89,8 +89,20 @@ TEST_F(StartupTest, StoredWarningLevelRefreshesOnceDuringCreationAndAgainWhenSho
   Show();
   EXPECT_EQ(scripted.drives.maskReads, 2);
   EXPECT_EQ(f.ClientHeight(), 304);
-  EXPECT_EQ(f.Timer_Refresh->Interval(), 2000) << "the first refresh fixes the period";
+  EXPECT_EQ(f.Timer_Refresh->Interval(), 5000) << "the first refresh keeps the slider's period";
   EXPECT_EQ(f.TrackBar1->Position(), 5000);
+}
+
+TEST_F(StartupTest, StoredRefreshSpeedIsThePeriodAfterTheFirstRefresh) {
+  for (const int speed : {1000, 5000, 2000}) {
+    StoreSettings("Refresh Speed=" + std::to_string(speed) + "\n");
+    TForm1& f = Create();
+    Show();
+    EXPECT_FALSE(f.Flags().firstRefresh);
+    EXPECT_EQ(f.Timer_Refresh->Interval(), speed);
+    EXPECT_EQ(f.TrackBar1->Position(), speed);
+    EXPECT_TRUE(f.Timer_Refresh->Enabled());
+  }
 }
 
 TEST_F(StartupTest, StoredOnTopKeepsTheWindowOnTopButNotTheCaptionSuffix) {
@@ -149,9 +161,9 @@ TEST_F(StartupTest, FadingByTheSystemAndTheStoredChoice) {
 }
 
 TEST_F(StartupTest, StoredPlaceIsUsedWhereTheWindowFitsElseItIsCentredWhenFirstShown) {
-  StoreSettings("Top=-50\nLeft=20\n");
+  StoreSettings("Top=-5\nLeft=20\n");
   TForm1& placed = Create();
-  EXPECT_EQ(QPoint(placed.Left(), placed.Top()), QPoint(20, -50));
+  EXPECT_EQ(QPoint(placed.Left(), placed.Top()), QPoint(20, -5)) << "part of the title bar stays on the screen";
 
   // Too low for the screen: the window comes up centred by its outer size, whatever Left says.
   StoreSettings("Top=700\nLeft=20\n");
@@ -161,6 +173,15 @@ TEST_F(StartupTest, StoredPlaceIsUsedWhereTheWindowFitsElseItIsCentredWhenFirstS
   // By the outer size as the window system knows it when the window appears.
   EXPECT_EQ(f.pos(), QPoint((1024 - f.Width()) / 2, (768 - f.Height()) / 2));
   EXPECT_NE(f.Left(), 20);
+}
+
+TEST_F(StartupTest, StoredPlaceThatHidesTheTitleBarCentresTheWindow) {
+  for (const char* place : {"Top=20\nLeft=-2147483648\n", "Top=-2147483648\nLeft=20\n", "Top=-300\nLeft=20\n"}) {
+    StoreSettings(place);
+    TForm1& f = Create();
+    Show();
+    EXPECT_EQ(f.pos(), QPoint((1024 - f.Width()) / 2, (768 - f.Height()) / 2)) << place;
+  }
 }
 
 TEST_F(StartupTest, CentringNeverPlacesTheWindowAboveOrLeftOfTheScreen) {

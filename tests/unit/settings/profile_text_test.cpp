@@ -37,6 +37,10 @@ TEST(FindProfileValue, FollowsProfileRules) {
       {"missing section", "[Other]\nDetails=1\n", std::nullopt},
       {"empty file", "", std::nullopt},
       {"binary noise", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR[=]\xff", std::nullopt},
+      {"lone CR ends the last line", "[Options]\r\nDetails=1\r", "1"},
+      {"lone CRs as the only line ends", "[Options]\rDetails=1\r", "1"},
+      {"CR before CRLF, as an earlier save left it", "[Options]\r\nDetails=1\r\r\nX=2\r\n", "1"},
+      {"header ending in a lone CR", "[Options\rDetails=1", "1"},
   };
   for (const auto& c : cases) {
     const auto found = FindProfileValue(c.text, "Options", "Details");
@@ -87,11 +91,35 @@ TEST(WithProfileValue, ChangesOnlyWhatItMust) {
   for (const auto& c : cases) EXPECT_EQ(WithProfileValue(c.before, "Options", "Details", "7"), c.after) << c.why;
 }
 
+// A CRLF file that lost its last LF, or whose lines end in lone CRs, is edited as if its line ends
+// were whole: no value takes up a CR, no section is split, and only bytes are added.
+TEST(WithProfileValue, LoneCarriageReturnsEndLinesLikeCrlf) {
+  const EditCase cases[] = {
+      {"key added after a last line ending in CR", "[Options]\r\nA=1\r", "[Options]\r\nA=1\r\nDetails=7\r\n"},
+      {"value before a last CR replaced", "[Options]\r\nDetails=1\r", "[Options]\r\nDetails=7\r"},
+      {"header without ] ending in CR", "[Options\r", "[Options\r\nDetails=7\r\n"},
+      {"header ending in CR", "[Options]\r", "[Options]\r\nDetails=7\r\n"},
+      {"section added after a last CR", "[Other]\r\nB=2\r", "[Other]\r\nB=2\r\n[Options]\r\nDetails=7\r\n"},
+      {"lone CRs inside the file", "[Options]\rA=1\r[Other]\rB=2\r", "[Options]\rA=1\r\nDetails=7\r\n[Other]\rB=2\r"},
+      {"CR before a blank CRLF line", "[Options]\r\nA=1\r\r\n[X]\r\n", "[Options]\r\nA=1\r\nDetails=7\r\n\r\n[X]\r\n"},
+      {"LF file whose last line ends in CR", "[Options]\nA=1\r", "[Options]\nA=1\r\nDetails=7\n"},
+      {"byte-order mark and a lone CR", "\xEF\xBB\xBF[Options]\r", "\xEF\xBB\xBF[Options]\r\nDetails=7\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string after = WithProfileValue(c.before, "Options", "Details", "7");
+    EXPECT_EQ(after, c.after) << c.why;
+    EXPECT_EQ(FindProfileValue(after, "Options", "Details"), "7") << c.why;
+    EXPECT_EQ(FindProfileValue(after, "Options", "A"), FindProfileValue(c.before, "Options", "A")) << c.why;
+  }
+}
+
 TEST(WithProfileValue, WrittenValueIsFoundAgainEverywhere) {
   const std::string texts[] = {"",
                                "[Options]",
                                "x",
                                "\r\n",
+                               "\r",
+                               "[Options\r",
                                "[Options]\n;Details=1\n",
                                "\xEF\xBB\xBF",
                                std::string(100000, '['),

@@ -13,6 +13,15 @@ namespace {
 
 const std::string kPath = "/opt/quarvelin/quarvelin.ini";
 
+// Whether after holds every byte of before, in order (a save that only adds and replaces values).
+bool KeepsEveryByteOf(const std::string& before, const std::string& after) {
+  std::size_t at = 0;
+  for (char c : after) {
+    if (at < before.size() && before[at] == c) ++at;
+  }
+  return at == before.size();
+}
+
 TEST(SettingsPathFor, ReplacesTheFileNamesExtension) {
   const std::pair<std::string, std::string> cases[] = {
       {"/usr/bin/quarvelin", "/usr/bin/quarvelin.ini"},
@@ -147,21 +156,24 @@ TEST_F(ReadSettingsTest, AlphaBlendOnlyWhenExactlyOne) {
   }
 }
 
-TEST_F(ReadSettingsTest, PlaceIsAppliedWhenTheClosedWindowFits) {
-  // Outer size 354 x 214 on a 1024 x 768 screen; the pane's state does not change the test.
+TEST_F(ReadSettingsTest, PlaceIsAppliedWhenTheClosedWindowFitsAndItsTitleBarShows) {
+  // Outer size 354 x 214, title bar 26 high, on a 1024 x 768 screen; the pane's state does not change the test.
   struct Case {
     std::string keys;
     int top, left;
     bool centred;
   };
   const Case cases[] = {
-      {"Top=554\nLeft=670\n", 554, 670, false},  // exactly to the bottom right corner
-      {"Top=555\nLeft=10\n", 300, 10, true},     // one pixel too low: centred, left still taken
-      {"Top=10\nLeft=671\n", 10, 339, true},     // one pixel too far right
-      {"Top=-50\nLeft=-20\n", -50, -20, false},  // no lower bound
+      {"Top=554\nLeft=670\n", 554, 670, false},    // exactly to the bottom right corner
+      {"Top=555\nLeft=10\n", 300, 10, true},       // one pixel too low: centred, left still taken
+      {"Top=10\nLeft=671\n", 10, 339, true},       // one pixel too far right
+      {"Top=-25\nLeft=-353\n", -25, -353, false},  // a row and a column of the title bar show
+      {"Top=-26\nLeft=20\n", 300, 20, true},       // title bar above the screen
+      {"Top=20\nLeft=-354\n", 20, 339, true},      // title bar left of the screen
       {"Details=1\nTop=554\n", 554, 339, false},
       {"Top=2147483647\nLeft=2147483647\n", 300, 339, true},  // no wrap-around in the sum
-      {"Top=-2147483648\nLeft=-2147483648\n", -2147483647 - 1, -2147483647 - 1, false},
+      {"Top=-2147483648\nLeft=-2147483648\n", 300, 339, true},
+      {"Top=10\nLeft=-2147483648\n", 10, 339, true},
       {"Top=x\n", 300, 339, false},
   };
   for (const auto& c : cases) {
@@ -209,10 +221,10 @@ const char kWritten[] =
     "[Options]\nWarning Level=75\nRefresh Speed=5000\nDetails=1\nSmooth Movement=0\nOn Top=1\n"
     "Top=-12\nLeft=40\nAlphaBlend=1\n";
 
-TEST_F(WriteSettingsTest, NewFileHoldsTheKeysInOrderEachWrittenOnItsOwn) {
+TEST_F(WriteSettingsTest, NewFileHoldsTheKeysInOrderAllWrittenAtOnce) {
   WriteSettings(kPath, window, storage);
   EXPECT_EQ(storage.files[kPath], kWritten);
-  EXPECT_EQ(storage.replaces, 8);
+  EXPECT_EQ(storage.replaces, 1);
 }
 
 TEST_F(WriteSettingsTest, SavingTwiceKeepsEachKeyOnceWithTheLastValues) {
@@ -250,19 +262,67 @@ TEST_F(WriteSettingsTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_TRUE(reread.alphaBlendOn);
 }
 
-TEST_F(WriteSettingsTest, FailedWriteStopsThereWithTheMessageAndKeepsEarlierKeys) {
+TEST_F(WriteSettingsTest, FailedWriteGivesTheMessageAndWritesNothing) {
   storage.files[kPath] = "[Options]\nTop=1\nLeft=2\n";
-  storage.writesBeforeFailure = 3;
+  storage.writesBeforeFailure = 0;
   try {
     WriteSettings(kPath, window, storage);
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Unable to write to /opt/quarvelin/quarvelin.ini");
   }
-  EXPECT_EQ(storage.files[kPath], "[Options]\nTop=1\nLeft=2\nWarning Level=75\nRefresh Speed=5000\nDetails=1\n");
+  EXPECT_EQ(storage.files[kPath], "[Options]\nTop=1\nLeft=2\n");
   EXPECT_EQ(window.refreshSpeed, 5000);  // nothing in memory changed
   EXPECT_EQ(window.top, -12);
   EXPECT_TRUE(window.onTop);
+}
+
+// Files whose line ends are CRLF without the last LF, or lone CRs: a save and a read give back every
+// value, each key and the section stay once in the file, and no value gains a CR.
+TEST_F(WriteSettingsTest, LoneCarriageReturnsLoseNoValueAndSplitNoSection) {
+  const std::string files[] = {
+      "[Options]\r\nWarning Level=33\r",
+      "[Options\r",
+      "[Options]\r",
+      "[Options]\rWarning Level=33\rTop=5\r",
+      "; note\r\n[Options]\r\nWarning Level=33\r\r\n[Other]\r\nTop=1\r",
+  };
+  for (const std::string& file : files) {
+    storage.files[kPath] = file;
+    FakeSettingsTarget read;
+    ReadSettings(kPath, read, storage);
+    WriteSettings(kPath, read, storage);
+    WriteSettings(kPath, read, storage);
+    FakeSettingsTarget reread;
+    ReadSettings(kPath, reread, storage);
+    EXPECT_EQ(reread.warningLevel, read.warningLevel) << file;
+    EXPECT_EQ(reread.top, read.top) << file;
+    const std::string& saved = storage.files[kPath];
+    EXPECT_EQ(saved.find("[Options"), saved.rfind("[Options")) << saved;
+    EXPECT_EQ(saved.find("Warning Level="), saved.rfind("Warning Level=")) << saved;
+    EXPECT_TRUE(KeepsEveryByteOf(file, saved)) << saved;
+  }
+  FakeSettingsTarget reread;
+  ReadSettings(kPath, reread, storage);
+  EXPECT_EQ(reread.warningLevel, 33);
+}
+
+TEST(UserSettingsPath, FollowsTheXdgBaseDirectoryRules) {
+  struct Case {
+    std::string configHome, home, expected;
+  };
+  const Case cases[] = {
+      {"/home/ann/.cfg", "/home/ann", "/home/ann/.cfg/quarvelin/quarvelin.ini"},
+      {"", "/home/ann", "/home/ann/.config/quarvelin/quarvelin.ini"},
+      {"relative/cfg", "/home/ann", "/home/ann/.config/quarvelin/quarvelin.ini"},  // not absolute: ignored
+      {"/cfg/", "", "/cfg/quarvelin/quarvelin.ini"},
+      {"", "/home/ann//", "/home/ann/.config/quarvelin/quarvelin.ini"},
+      {"", "/", "/.config/quarvelin/quarvelin.ini"},
+      {"/", "", "/quarvelin/quarvelin.ini"},
+      {"", "", ""},
+      {"", "nohome", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UserSettingsPath(c.configHome, c.home), c.expected) << c.configHome << c.home;
 }
 
 TEST_F(WriteSettingsTest, FileThatCannotBeReadIsNotWrittenOver) {
