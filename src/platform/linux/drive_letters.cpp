@@ -55,24 +55,34 @@ void DriveMountLister::List(const std::vector<MountEntry>& entries, std::vector<
 }
 
 void DriveMountLister::Classify(const std::vector<MountEntry>& entries, std::vector<MountListing>& listings) {
-  lastAtPath_.clear();
-  lastAtPath_.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) lastAtPath_[entries[i].target] = i;
+  const std::ptrdiff_t root = RootIndex(entries);
+  listings.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    listings[i] = static_cast<std::ptrdiff_t>(i) == root ? MountListing::kListed : OwnListingOf(entries[i]);
+  NoteLastMountsAt(entries, listings);
   devices_.clear();
   sources_.clear();
   pools_.clear();
-  listings.assign(entries.size(), MountListing::kListed);
   // The root's device and pool are noted first, so that its bind mounts are seconds wherever they are.
-  const std::ptrdiff_t root = RootIndex(entries);
   if (root >= 0) {
     IsSecondMountOfDevice(entries[static_cast<std::size_t>(root)]);
     IsSecondDatasetOfPool(entries[static_cast<std::size_t>(root)]);
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (static_cast<std::ptrdiff_t>(i) == root) continue;
-    listings[i] = OwnListingOf(entries[i]);
-    if (listings[i] == MountListing::kListed) listings[i] = TableListingOf(entries, i);
-  }
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (listings[i] == MountListing::kListed && static_cast<std::ptrdiff_t>(i) != root)
+      listings[i] = TableListingOf(entries, i);
+}
+
+// For the mount points of the mounts listed so far: the last line mounted there. Only those few
+// paths are kept, so a long table of plumbing costs one lookup per line and no allocation.
+void DriveMountLister::NoteLastMountsAt(const std::vector<MountEntry>& entries,
+                                        const std::vector<MountListing>& listings) {
+  lastAtPath_.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (listings[i] == MountListing::kListed) lastAtPath_[entries[i].target] = i;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (const auto last = lastAtPath_.find(entries[i].target); last != lastAtPath_.end() && last->second < i)
+      last->second = i;
 }
 
 // The rules that look at the rest of the table; notes the mount's device and pool when it is listed.

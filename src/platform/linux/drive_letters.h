@@ -33,6 +33,7 @@ class DriveMountLister {
   const SystemFolders& Folders() const { return folders_; }
 
  private:
+  void NoteLastMountsAt(const std::vector<MountEntry>& entries, const std::vector<MountListing>& listings);
   MountListing TableListingOf(const std::vector<MountEntry>& entries, std::size_t index);
   bool IsSecondMountOfDevice(const MountEntry& mount);
   bool IsSecondDatasetOfPool(const MountEntry& mount);
@@ -40,7 +41,7 @@ class DriveMountLister {
 
   SystemFolders folders_;
   std::vector<MountListing> listings_;
-  std::unordered_map<std::string_view, std::size_t> lastAtPath_;  // mount point -> its last line
+  std::unordered_map<std::string_view, std::size_t> lastAtPath_;  // mount point -> its last line, for listed ones
   std::unordered_set<dev_t> devices_;
   std::unordered_set<std::string_view> sources_;
   std::unordered_set<std::string_view> pools_;
