@@ -43,7 +43,7 @@ std::string SyntheticTable() {
         table += id + " 27 254:0 /var/lib/kubelet/pods/" + n + " /var/lib/kubelet/pods/" + n +
                  "/volumes rw,relatime - ext4 /dev/vda rw\n";
         break;
-      case 1:  // container file systems: drives while letters last
+      case 1:  // container file systems: plumbing, not drives
         table += id + " 27 0:" + std::to_string(1000 + i) + " / /var/lib/docker/overlay2/" + n +
                  "/merged rw,relatime - overlay overlay rw,lowerdir=/l" + n + ",upperdir=/u,workdir=/w\n";
         break;
@@ -148,6 +148,30 @@ void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
   state.counters["drives"] = static_cast<double>(records.size());
 }
 
+// The listing rules alone on the parsed synthetic table: what a table change costs beyond parsing it.
+void BM_DriveListing_Synthetic5000(benchmark::State& state) {
+  MountTableReader reader(SyntheticTablePath());
+  std::vector<MountEntry> entries;
+  reader.Read(entries);
+  DriveMountLister lister;
+  std::vector<std::size_t> listed;
+  for (auto _ : state) {
+    lister.List(entries, listed);
+    benchmark::DoNotOptimize(listed.data());
+  }
+  state.counters["listed"] = static_cast<double>(listed.size());
+}
+
+// Parsing the synthetic table alone, for comparison with the listing.
+void BM_MountTableParse_Synthetic5000(benchmark::State& state) {
+  std::vector<MountEntry> entries;
+  for (auto _ : state) {
+    MountTableReader reader(SyntheticTablePath());
+    reader.Read(entries);
+    benchmark::DoNotOptimize(entries.data());
+  }
+}
+
 void BM_DriveSurvey_ThisMachine(benchmark::State& state) { Survey(state, kThisMachine); }
 void BM_DriveSurveyFloor_ThisMachine(benchmark::State& state) { Floor(state, kThisMachine); }
 void BM_DriveSurvey_Synthetic5000(benchmark::State& state) { Survey(state, SyntheticTablePath()); }
@@ -158,6 +182,8 @@ BENCHMARK(BM_DriveSurveyFloor_ThisMachine);
 BENCHMARK(BM_DriveSurvey_Synthetic5000);
 BENCHMARK(BM_DriveSurveyFloor_Synthetic5000);
 BENCHMARK(BM_DriveSurvey_Synthetic5000_Changing);
+BENCHMARK(BM_MountTableParse_Synthetic5000);
+BENCHMARK(BM_DriveListing_Synthetic5000);
 
 }  // namespace
 }  // namespace quarvelin

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/linux/mount_classes.h"
 #include "platform/linux/mount_table.h"
 
 namespace quarvelin {
@@ -17,17 +19,32 @@ inline constexpr int kNoMount = -1;
 std::uint64_t MountKeyOf(const MountEntry& mount);
 
 // Picks the mounts that are drives, in the order that hands out letters: "/" first, then the
-// table's order, keeping only the first mount of each device.
+// table's order, keeping only the first mount of each device and of each ZFS pool. When there are
+// more of them than letters, the mounts a user attached or shares (disks, discs, network) come
+// first, then RAM disks, then the rest. Runs when the table changed, not on every survey.
 class DriveMountLister {
  public:
+  explicit DriveMountLister(SystemFolders folders = {});
+
   // listed receives indexes into entries.
   void List(const std::vector<MountEntry>& entries, std::vector<std::size_t>& listed);
+  // Whether each mount is listed, or why not: listings[i] is about entries[i].
+  void Classify(const std::vector<MountEntry>& entries, std::vector<MountListing>& listings);
+  const SystemFolders& Folders() const { return folders_; }
 
  private:
+  void NoteLastMountsAt(const std::vector<MountEntry>& entries, const std::vector<MountListing>& listings);
+  MountListing TableListingOf(const std::vector<MountEntry>& entries, std::size_t index);
   bool IsSecondMountOfDevice(const MountEntry& mount);
+  bool IsSecondDatasetOfPool(const MountEntry& mount);
+  void PutAttachedFirst(const std::vector<MountEntry>& entries, std::vector<std::size_t>& listed) const;
 
+  SystemFolders folders_;
+  std::vector<MountListing> listings_;
+  std::unordered_map<std::string_view, std::size_t> lastAtPath_;  // mount point -> its last line, for listed ones
   std::unordered_set<dev_t> devices_;
   std::unordered_set<std::string_view> sources_;
+  std::unordered_set<std::string_view> pools_;
 };
 
 // Hands out drive letters: "/" is C:, every other listed mount gets the lowest free letter from
@@ -39,10 +56,11 @@ class DriveLetters {
               std::array<int, 26>& mountOf);
 
  private:
-  static constexpr int kRootLetter = 2;   // C:
-  static constexpr int kFirstLetter = 3;  // D:
+  static constexpr std::size_t kRootLetter = 2;   // C:
+  static constexpr std::size_t kFirstLetter = 3;  // D:
+  static constexpr std::size_t kNoLetter = 26;
   void ReleaseGoneMounts();
-  int LowestFreeLetter() const;
+  std::size_t LowestFreeLetter() const;
 
   std::array<std::uint64_t, 26> holder_{};  // key of the mount holding each letter
   std::array<bool, 26> taken_{};

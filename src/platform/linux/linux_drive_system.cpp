@@ -16,14 +16,18 @@ void CopyMount(MountEntry& to, const MountEntry& from) {
   to.devno = from.devno;
   to.source.assign(from.source);
   to.target.assign(from.target);
+  to.root.assign(from.root);
   to.fileSystem.assign(from.fileSystem);
 }
 
 }  // namespace
 
 LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::chrono::milliseconds timeLimit,
-                                   std::string udevDiskFolder)
-    : reader_(std::move(mountTablePath)), udev_(std::move(udevDiskFolder)), prober_(timeLimit) {
+                                   std::string udevDiskFolder, SystemFolders systemFolders)
+    : reader_(std::move(mountTablePath)),
+      lister_(std::move(systemFolders)),
+      udev_(std::move(udevDiskFolder)),
+      prober_(timeLimit) {
   mountOf_.fill(kNoMount);
 }
 
@@ -107,6 +111,13 @@ const MountEntry* LinuxDriveSystem::MountOf(char letter) const {
   return slot.used ? &slot.mount : nullptr;
 }
 
+int LinuxDriveSystem::KindOf(char letter) {
+  Slot* slot = SlotOf(letter);
+  if (!slot) return kDriveNoRootDir;
+  EnsureKind(*slot);
+  return slot->kind;
+}
+
 LinuxDriveSystem::Slot* LinuxDriveSystem::SlotOf(char letter) {
   if (letter < 'A' || letter > 'Z') return nullptr;
   Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];
@@ -126,7 +137,7 @@ void LinuxDriveSystem::TakeMount(Slot& slot, const MountEntry& mount) {
 
 void LinuxDriveSystem::EnsureKind(Slot& slot) {
   if (slot.kindKnown) return;
-  slot.device = ReadBlockDeviceFacts(slot.mount);
+  slot.device = ReadBlockDeviceFacts(slot.mount, lister_.Folders());
   slot.kind = DriveKindOf(slot.mount, slot.device);
   slot.kindKnown = true;
 }

@@ -32,7 +32,7 @@ class LinuxDriveSystem : public DriveSystem {
 
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",
                             std::chrono::milliseconds timeLimit = kDefaultTimeLimit,
-                            std::string udevDiskFolder = "/dev/disk");
+                            std::string udevDiskFolder = "/dev/disk", SystemFolders systemFolders = {});
 
   std::uint32_t LogicalDrives() override;
   int DriveTypeOf(char letter) override;
@@ -44,6 +44,9 @@ class LinuxDriveSystem : public DriveSystem {
 
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
+  // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
+  // kDriveNoRootDir when the letter is free.
+  int KindOf(char letter);
   // Workers still blocked on a mount that did not answer in time.
   std::size_t StuckMountCount() { return prober_.StuckCount(); }
 

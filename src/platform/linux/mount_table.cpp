@@ -87,6 +87,7 @@ bool MountTableReader::Parse(std::vector<MountEntry>& entries) {
     entry.devno = mnt_fs_get_devno(fs);
     AssignText(entry.source, mnt_fs_get_source(fs));
     AssignText(entry.target, mnt_fs_get_target(fs));
+    AssignText(entry.root, mnt_fs_get_root(fs));
     AssignText(entry.fileSystem, mnt_fs_get_fstype(fs));
   }
   entries.resize(count);

@@ -16,6 +16,7 @@ struct MountEntry {
   dev_t devno = 0;  // the file system's device number; 0 in tables that have none
   std::string source;
   std::string target;
+  std::string root;  // the folder of the file system that is mounted ("/" for all of it); empty when unknown
   std::string fileSystem;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/linux/linux_drive_system.h"
 #include "real_mounts.h"
+#include "scripted_sysfs.h"
 
 namespace quarvelin {
 namespace {
@@ -61,8 +62,9 @@ TEST(LinuxDriveTable, ListsTheMountsUsersThinkOfAsDrives) {
               Line(36, "8:17", "/media/USB\\040DISK,\\0121", "vfat", "/dev/sdb1") +  // F:
               Line(37, "0:42", "/net/share", "nfs4", "server:/export") +             // G:
               Line(38, "0:43", "/sys/fs/cgroup", "cgroup2", "cgroup2") +             //
-              Line(39, "0:44", "/var/lib/docker/merged", "overlay", "overlay") +     // H:
-              Line(40, "0:45", "/run/user/1000/doc", "fuse.portal", "portal") +      //
+              Line(39, "0:44", "/srv/merged", "overlay", "overlay") +                // H:
+              Line(45, "0:49", "/var/lib/docker/overlay2/1/merged", "overlay", "overlay") +
+              Line(40, "0:45", "/run/user/1000/doc", "fuse.portal", "portal") +  //
               Line(41, "0:46", "/proc/sys/fs/binfmt_misc", "binfmt_misc", "binfmt_misc") +
               Line(42, "0:47", "/mnt/tmp-elsewhere", "ramfs", "ramfs") +     // I:
               Line(43, "8:33", "/opt/data", "squashfs", "/dev/sdc1") +       // J: not an image on a loop device
@@ -74,7 +76,7 @@ TEST(LinuxDriveTable, ListsTheMountsUsersThinkOfAsDrives) {
                                                           {'E', "/home"},
                                                           {'F', "/media/USB DISK,\n1"},
                                                           {'G', "/net/share"},
-                                                          {'H', "/var/lib/docker/merged"},
+                                                          {'H', "/srv/merged"},
                                                           {'I', "/mnt/tmp-elsewhere"},
                                                           {'J', "/opt/data"},
                                                           {'K', "/mnt/sshfs"}}));
@@ -139,6 +141,50 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   table.Write(text);
   letters = Letters(drives);
   EXPECT_EQ(letters['I'], "/m23");
+  EXPECT_EQ(letters['Z'], "/m22");
+}
+
+TEST(LinuxDriveTable, WhenLettersRunShortDisksAndSharesComeFirstAndGivenLettersStay) {
+  TempFolder folder;
+  testing::ScriptedSysfs sysfs(folder);
+  sysfs.Add({"254:0", "vda"});
+  sysfs.Add({"8:17", "sdb", "sdb1", true});
+  TableFile table(folder);
+  const std::string root = Line(1, "254:0", "/", "ext4", "/dev/vda");
+  const std::string fuse = Line(90, "0:90", "/mnt/fuse", "fuse", "x");  // kind unknown, early in the table
+  std::string ramDisks;
+  for (int i = 0; i < 30; ++i)
+    ramDisks += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
+  const std::string usbDisk = Line(200, "8:17", "/media/usb", "vfat", "/dev/sdb1");
+  const std::string share = Line(201, "0:201", "/mnt/share", "cifs", "//srv/share");
+  table.Write(root + fuse + ramDisks + usbDisk + share);
+  {
+    LinuxDriveSystem drives(table.Path(), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"), sysfs.Folders());
+    auto letters = Letters(drives);
+    EXPECT_EQ(letters.size(), 24u);
+    EXPECT_EQ(letters['C'], "/");
+    EXPECT_EQ(letters['D'], "/media/usb");
+    EXPECT_EQ(letters['E'], "/mnt/share");
+    EXPECT_EQ(letters['F'], "/m0");
+    EXPECT_EQ(letters['Z'], "/m20");
+    EXPECT_EQ(drives.KindOf('D'), kDriveRemovable);
+  }
+
+  // Letters once given are kept: a disk attached when all are held waits for one to be freed,
+  // and then it comes before the RAM disks still waiting.
+  table.Write(root + ramDisks);
+  LinuxDriveSystem drives(table.Path(), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"), sysfs.Folders());
+  EXPECT_EQ(Letters(drives)['Z'], "/m22");
+  table.Write(root + ramDisks + usbDisk);
+  auto letters = Letters(drives);
+  EXPECT_EQ(letters['Z'], "/m22");
+  EXPECT_EQ(letters.size(), 24u);
+  std::string withoutM5;
+  for (int i = 0; i < 30; ++i)
+    if (i != 5) withoutM5 += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
+  table.Write(root + withoutM5 + usbDisk);
+  letters = Letters(drives);
+  EXPECT_EQ(letters['I'], "/media/usb");
   EXPECT_EQ(letters['Z'], "/m22");
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -15,16 +17,18 @@
 #include "platform/linux/mount_probe.h"
 #include "platform/linux/volume_names.h"
 #include "real_mounts.h"
+#include "scripted_sysfs.h"
 
 namespace quarvelin {
 namespace {
 
-MountEntry Mount(const std::string& fileSystem, const std::string& target = "/mnt/x",
-                 const std::string& source = "src") {
+MountEntry Mount(const std::string& fileSystem, const std::string& target = "/mnt/x", const std::string& source = "src",
+                 const std::string& root = "/") {
   MountEntry mount;
   mount.fileSystem = fileSystem;
   mount.target = target;
   mount.source = source;
+  mount.root = root;
   return mount;
 }
 
@@ -39,46 +43,146 @@ TEST(DriveKindOf, FollowsTheFileSystemAndTheBackingDevice) {
   BlockDeviceFacts zram = disk;
   zram.ramDevice = true;
   struct Case {
-    const char* fileSystem;
+    MountEntry mount;
     BlockDeviceFacts device;
     int kind;
   };
   const Case cases[] = {
-      {"iso9660", none, kDriveCdRom},       {"udf", disk, kDriveCdRom},           {"ext4", optical, kDriveCdRom},
-      {"vfat", removable, kDriveRemovable}, {"nfs4", none, kDriveRemote},         {"cifs", none, kDriveRemote},
-      {"fuse.sshfs", none, kDriveRemote},   {"ceph", none, kDriveRemote},         {"9p", none, kDriveRemote},
-      {"tmpfs", none, kDriveRamDisk},       {"ramfs", none, kDriveRamDisk},       {"ext4", zram, kDriveRamDisk},
-      {"ext4", disk, kDriveFixed},          {"btrfs", disk, kDriveFixed},         {"fuseblk", disk, kDriveFixed},
-      {"overlay", none, kDriveUnknown},     {"fuse.rclone", none, kDriveUnknown},
+      {Mount("iso9660"), none, kDriveCdRom},
+      {Mount("udf"), disk, kDriveCdRom},
+      {Mount("ext4"), optical, kDriveCdRom},
+      {Mount("vfat"), removable, kDriveRemovable},
+      {Mount("ext4", "/"), removable, kDriveFixed},  // started from an SD card or USB stick
+      {Mount("nfs4"), none, kDriveRemote},
+      {Mount("cifs"), none, kDriveRemote},
+      {Mount("fuse.sshfs"), none, kDriveRemote},
+      {Mount("ceph"), none, kDriveRemote},
+      {Mount("9p", "/mnt/host", "hostshare"), none, kDriveRemote},
+      {Mount("lustre"), none, kDriveRemote},
+      {Mount("gpfs"), none, kDriveRemote},
+      {Mount("beegfs"), none, kDriveRemote},
+      {Mount("fuse.rclone"), none, kDriveRemote},
+      {Mount("fuse.s3fs"), none, kDriveRemote},
+      {Mount("fuse.gcsfuse"), none, kDriveRemote},
+      {Mount("9p", "/mnt/c", "C:\\"), none, kDriveFixed},  // WSL's Windows drives
+      {Mount("drvfs", "/mnt/d", "D:"), none, kDriveFixed},
+      {Mount("9p", "/mnt/share", "\\\\server\\share"), none, kDriveRemote},
+      {Mount("drvfs", "/mnt/share", "\\\\server\\share"), none, kDriveRemote},
+      {Mount("tmpfs"), none, kDriveRamDisk},
+      {Mount("ramfs"), none, kDriveRamDisk},
+      {Mount("ext4"), zram, kDriveRamDisk},
+      {Mount("ext4"), disk, kDriveFixed},
+      {Mount("btrfs"), disk, kDriveFixed},
+      {Mount("fuseblk"), disk, kDriveFixed},
+      {Mount("zfs", "/tank", "tank/data"), none, kDriveFixed},
+      {Mount("bcachefs", "/pool", "/dev/sda:/dev/sdb"), none, kDriveFixed},
+      {Mount("overlay"), none, kDriveUnknown},
+      {Mount("fuse"), none, kDriveUnknown},
+      {Mount("fuse.mergerfs"), none, kDriveUnknown},
   };
-  for (const auto& c : cases) EXPECT_EQ(DriveKindOf(Mount(c.fileSystem), c.device), c.kind) << c.fileSystem;
+  for (const auto& c : cases)
+    EXPECT_EQ(DriveKindOf(c.mount, c.device), c.kind) << c.mount.fileSystem << " " << c.mount.source;
 }
 
-TEST(IsDriveMount, LeavesOutPseudoRuntimeAndApplicationMounts) {
+TEST(ReadBlockDeviceFacts, ReadsTheKernelsDeviceFoldersWithoutTouchingTheMount) {
+  testing::TempFolder folder;
+  testing::ScriptedSysfs sysfs(folder);
+  sysfs.Add({"8:1", "sda", "sda1"});
+  sysfs.Add({"8:17", "sdb", "sdb1", true});
+  sysfs.Add({"179:1", "mmcblk0", "mmcblk0p1", false, "SD"});
+  sysfs.Add({"179:33", "mmcblk1", "mmcblk1p1", false, "MMC"});  // built-in eMMC
+  sysfs.Add({"11:0", "sr0", "", true, "5"});
+  sysfs.Add({"252:0", "zram0"});
+  sysfs.Add({"253:1", "dm-1"});
+  sysfs.AddDevLink("mapper/vg-home", "dm-1");
   struct Case {
-    MountEntry mount;
-    bool listed;
+    const char* devno;
+    const char* source;
+    bool exists;
+    bool removable;
+    bool optical;
+    bool ramDevice;
   };
   const Case cases[] = {
-      {Mount("ext4", "/home", "/dev/sda2"), true},
-      {Mount("tmpfs", "/tmp"), true},
-      {Mount("tmpfs", "/dev/shm"), false},
-      {Mount("tmpfs", "/run/user/1000"), false},
-      {Mount("tmpfs", "/sys/fs/cgroup"), false},
-      {Mount("tmpfs", "/runner"), true},
-      {Mount("proc", "/proc"), false},
-      {Mount("cgroup2", "/sys/fs/cgroup"), false},
-      {Mount("autofs", "/net"), false},
-      {Mount("devpts", "/dev/pts"), false},
-      {Mount("squashfs", "/snap/x/1", "/dev/loop3"), false},
-      {Mount("fuse.squashfuse", "/tmp/app"), false},
-      {Mount("fuse.portal", "/run/user/1000/doc"), false},
-      {Mount("fuse.gvfsd-fuse", "/run/user/1000/gvfs"), false},
-      {Mount("overlay", "/"), true},
-      {Mount("fuse", "/mnt/fuse"), true},
-      {Mount("nfs4", "/net/share", "srv:/x"), true},
+      {"8:1", "/dev/sda1", true, false, false, false},
+      {"8:17", "/dev/sdb1", true, true, false, false},
+      {"179:1", "/dev/mmcblk0p1", true, true, false, false},
+      {"179:33", "/dev/mmcblk1p1", true, false, false, false},
+      {"11:0", "/dev/sr0", true, true, true, false},
+      {"252:0", "/dev/zram0", true, false, false, true},
+      {"0:45", "/dev/mapper/vg-home", true, false, false,
+       false},  // btrfs: an anonymous number, the source names the device
+      {"0:46", "/dev/mapper/missing", false, false, false, false},
+      {"0:47", "server:/export", false, false, false, false},
+      {"8:99", "/dev/sdz9", false, false, false, false},  // not in sysfs
   };
-  for (const auto& c : cases) EXPECT_EQ(IsDriveMount(c.mount), c.listed) << c.mount.fileSystem << " " << c.mount.target;
+  for (const auto& c : cases) {
+    MountEntry mount = Mount("ext4", "/mnt/x", c.source);
+    unsigned majorNumber = 0;
+    unsigned minorNumber = 0;
+    ASSERT_EQ(std::sscanf(c.devno, "%u:%u", &majorNumber, &minorNumber), 2);
+    mount.devno = makedev(majorNumber, minorNumber);
+    const BlockDeviceFacts facts = ReadBlockDeviceFacts(mount, sysfs.Folders());
+    EXPECT_EQ(facts.exists, c.exists) << c.source;
+    EXPECT_EQ(facts.removable, c.removable) << c.source;
+    EXPECT_EQ(facts.optical, c.optical) << c.source;
+    EXPECT_EQ(facts.ramDevice, c.ramDevice) << c.source;
+  }
+}
+
+TEST(OwnListingOf, LeavesOutPlumbingAndKeepsWhatUsersMount) {
+  using enum MountListing;
+  struct Case {
+    MountEntry mount;
+    MountListing listing;
+  };
+  const Case cases[] = {
+      {Mount("ext4", "/home", "/dev/sda2"), kListed},
+      {Mount("vfat", "/boot/efi", "/dev/nvme0n1p1"), kListed},
+      {Mount("ext4", "/run/media/anna/USB", "/dev/sdb1"), kListed},  // where udisks mounts on some systems
+      {Mount("tmpfs", "/tmp"), kListed},
+      {Mount("tmpfs", "/runner"), kListed},
+      {Mount("overlay", "/"), kListed},
+      {Mount("fuse", "/mnt/fuse"), kListed},
+      {Mount("nfs4", "/net/share", "srv:/x"), kListed},
+      {Mount("ext4", "/srv/music", "/dev/sdc1", "/music"), kListed},  // a bind mount of a folder
+      {Mount("tmpfs", "/dev/shm"), kRuntimeRamDisk},
+      {Mount("tmpfs", "/run/user/1000"), kRuntimeRamDisk},
+      {Mount("tmpfs", "/sys/fs/cgroup"), kRuntimeRamDisk},
+      {Mount("proc", "/proc"), kPseudoFileSystem},
+      {Mount("cgroup2", "/sys/fs/cgroup"), kPseudoFileSystem},
+      {Mount("devpts", "/dev/pts"), kPseudoFileSystem},
+      {Mount("functionfs", "/dev/usb-ffs/adb", "adb"), kPseudoFileSystem},
+      {Mount("usbfs", "/proc/bus/usb"), kPseudoFileSystem},
+      {Mount("efivarfs", "/mnt/efivars"), kPseudoFileSystem},
+      {Mount("bar", "/proc/fs/odd"), kPseudoFileSystem},  // whatever sits in the kernel's folders
+      {Mount("autofs", "/net"), kAutomountPoint},
+      {Mount("squashfs", "/snap/x/1", "/dev/loop3"), kApplicationImage},
+      {Mount("fuse.squashfuse", "/tmp/app"), kApplicationImage},
+      {Mount("fuse.snapfuse", "/snap/core/16202", "snapfuse"), kApplicationImage},
+      {Mount("fuse.Krita.AppImage", "/tmp/.mount_KritaAb12", "Krita.AppImage"), kApplicationImage},
+      {Mount("fuse.portal", "/run/user/1000/doc"), kDesktopPlumbing},
+      {Mount("fuse", "/run/user/1000/doc", "portal"), kDesktopPlumbing},
+      {Mount("fuse.gvfsd-fuse", "/run/user/1000/gvfs"), kDesktopPlumbing},
+      {Mount("fuse.gvfs-fuse-daemon", "/home/anna/.gvfs"), kDesktopPlumbing},
+      {Mount("overlay", "/var/lib/docker/overlay2/4f1c/merged", "overlay"), kContainerPlumbing},
+      {Mount("aufs", "/var/lib/docker/aufs/mnt/4f1c", "none"), kContainerPlumbing},
+      {Mount("xfs", "/var/lib/docker/devicemapper/mnt/4f1c", "/dev/mapper/docker-253:0-1-4f1c"), kContainerPlumbing},
+      {Mount("tmpfs", "/var/lib/kubelet/pods/a1/volumes/kubernetes.io~secret/token", "tmpfs"), kContainerPlumbing},
+      {Mount("overlay", "/run/containerd/io.containerd.runtime.v2.task/k8s.io/9e/rootfs"), kContainerPlumbing},
+      {Mount("overlay", "/home/anna/.local/share/containers/storage/overlay/7b/merged"), kContainerPlumbing},
+      {Mount("ext4", "/etc/hosts", "/dev/sda1", "/var/lib/docker/containers/4f1c/hosts"), kContainerPlumbing},
+      {Mount("ext4", "/etc/resolv.conf", "/dev/vda1", "/resolv.conf"), kSingleFileBind},
+      {Mount("ext4", "/dev/termination-log", "/dev/vda1", "/pods/a1/containers/app/0"), kSingleFileBind},
+      {Mount("tmpfs", "/mnt/wsl", "none"), kWslPlumbing},
+      {Mount("9p", "/usr/lib/wsl/drivers", "drivers"), kWslPlumbing},
+      {Mount("overlay", "/usr/lib/modules/5.15.153.1-microsoft-standard-WSL2", "none"), kWslPlumbing},
+      {Mount("ext4", "/run/user", "/dev/sdc", "/mnt/wslg/run/user"), kWslPlumbing},
+      {Mount("9p", "/mnt/c", "C:\\"), kListed},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NameOf(OwnListingOf(c.mount)), std::string(NameOf(c.listing)))
+        << c.mount.fileSystem << " " << c.mount.target;
 }
 
 TEST(SerialFromUuid, TakesTheSerialEachFileSystemShows) {
