@@ -1,9 +1,11 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include "ui/controls/application_title.h"
 #include "ui/main/form1.h"
+#include "ui/program_icon.h"
 #include "ui/sysinfo/about_window.h"
 #include "ui/sysinfo/system_information_window.h"
 
@@ -20,6 +22,9 @@ Application::~Application() {
 void Application::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
   SetApplicationTitle(QStringLiteral("Quarvelin"));
+  QApplication::setWindowIcon(ProgramIcon());
+  // Lets the desktop match the windows to the installed entry and its icon (Wayland's app id).
+  QGuiApplication::setDesktopFileName(QStringLiteral("quarvelin"));
 }
 
 void Application::CreateForms() {

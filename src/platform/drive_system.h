@@ -63,6 +63,9 @@ class DriveSystem {
   virtual std::optional<std::int64_t> FreeBytesForCaller(char letter) = 0;
   // nullopt when the volume cannot be asked. May throw like the size queries.
   virtual std::optional<VolumeInformation> VolumeInfo(char letter) = 0;
+  // The folder the drive's files are in (its mount point) in the latest survey; empty when the
+  // letter is free or the system keeps no such folder.
+  virtual std::string RootFolder(char /*letter*/) { return {}; }
 };
 
 }  // namespace quarvelin

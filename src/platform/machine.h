@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drive_system.h"
+#include "platform/file_manager.h"
 #include "platform/media_command.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
@@ -20,6 +21,8 @@ struct Machine {
   MediaCommand& media;
   ProgramFiles& files;
   SettingsStorage& storage;
+  // Shows folders to the user; none on a machine without a desktop.
+  FileManager* fileManager = nullptr;
 };
 
 }  // namespace quarvelin

@@ -47,6 +47,7 @@ struct ScriptedDrive {
   std::uint32_t flags;
   bool volumeInfoFails;
   MeasureFault fault;
+  std::string rootFolder;  // the mount point; empty for none
 };
 
 // How often each query was made for one letter.
@@ -133,6 +134,11 @@ class ScriptedDriveSystem : public DriveSystem {
     if (!drive || drive->volumeInfoFails) return std::nullopt;
     if (drive->fault == MeasureFault::kOnVolumeInfo) throw std::runtime_error("volume query failed");
     return VolumeInformation{drive->label, drive->fileSystem, drive->serial, drive->flags};
+  }
+
+  std::string RootFolder(char letter) override {
+    const auto* drive = Find(letter);
+    return drive ? drive->rootFolder : std::string();
   }
 
  private:

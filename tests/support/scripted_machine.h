@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_file_manager.h"
 #include "fake_media_command.h"
 #include "memory_program_files.h"
 #include "platform/machine.h"
@@ -19,7 +20,8 @@ struct ScriptedMachine {
   ScriptedWindowSystem windows;
   FakeMediaCommand media;
   MemoryProgramFiles files;
-  Machine services{drives, registry, version, system, windows, media, files, files};
+  FakeFileManager fileManager;
+  Machine services{drives, registry, version, system, windows, media, files, files, &fileManager};
 };
 
 }  // namespace quarvelin::testing

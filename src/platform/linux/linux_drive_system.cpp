@@ -105,6 +105,11 @@ std::optional<VolumeInformation> LinuxDriveSystem::VolumeInfo(char letter) {
   return info;
 }
 
+std::string LinuxDriveSystem::RootFolder(char letter) {
+  const MountEntry* mount = MountOf(letter);
+  return mount != nullptr ? mount->target : std::string();
+}
+
 const MountEntry* LinuxDriveSystem::MountOf(char letter) const {
   if (letter < 'A' || letter > 'Z') return nullptr;
   const Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];

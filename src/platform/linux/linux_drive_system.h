@@ -41,6 +41,7 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<std::int64_t> TotalBytes(char letter) override;
   std::optional<std::int64_t> FreeBytesForCaller(char letter) override;
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
+  std::string RootFolder(char letter) override;
 
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;

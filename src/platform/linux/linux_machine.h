@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/file_manager_linux.h"
 #include "platform/linux/linux_drive_system.h"
 #include "platform/linux/media_command_linux.h"
 #include "platform/linux/program_files_linux.h"
@@ -27,7 +28,8 @@ class LinuxMachine {
   QtWindowSystem windows_;
   LinuxMediaCommand media_;
   LinuxProgramFiles files_;
-  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_};
+  DesktopFileManager fileManager_;
+  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_, &fileManager_};
 };
 
 }  // namespace quarvelin

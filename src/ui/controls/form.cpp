@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QWindow>
 #include <algorithm>
+
+#include "ui/controls/classic_colours.h"
 
 namespace quarvelin {
 namespace {
@@ -54,16 +57,16 @@ void Form::SetMainMenu(QMenuBar* menu) {
   menu_ = menu;
   menu_->setParent(this);
   menu_->show();
+  // The menus' pop-ups are windows of their own, which a window's colours do not reach by themselves.
+  for (QMenu* popup : menu_->findChildren<QMenu*>()) popup->setPalette(palette());
   LayOut();
 }
 
 void Form::SetBackground(const QColor& color) {
-  for (QWidget* widget : {static_cast<QWidget*>(this), client_}) {
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Window, color);
-    widget->setPalette(colours);
-    widget->setAutoFillBackground(true);
-  }
+  // The text colours go with the forced background (the controls inherit both), so the window
+  // reads the same on every desktop colour scheme.
+  setPalette(ClassicPalette(color));
+  for (QWidget* widget : {static_cast<QWidget*>(this), client_}) widget->setAutoFillBackground(true);
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -194,7 +197,7 @@ void Form::showEvent(QShowEvent* event) {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !escapeCloses_) {
     event->ignore();  // Esc is the window's own business (key preview), never an implicit close
     return;
   }

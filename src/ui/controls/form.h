@@ -25,7 +25,8 @@ enum class FormBorder {
 //   AlphaBlend is on, and a normal or stay-on-top style whose change keeps place, size, opacity,
 //   visibility and contents;
 // - a modal show (ShowModal) whose nested loop keeps every other timer running; Enter presses
-//   the default button unless another button has the focus; Esc does not close the window.
+//   the default button unless another button has the focus; Esc closes the window (result cancel)
+//   only where SetEscapeCloses allows it, as a dialog's Esc does.
 // Shown is raised each time the window becomes visible, Closed when it has been closed.
 class Form : public QDialog {
   Q_OBJECT
@@ -78,6 +79,7 @@ class Form : public QDialog {
   void SetAlphaBlendValue(int value);
   bool StayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
   void SetStayOnTop(bool on);
+  void SetEscapeCloses(bool on) { escapeCloses_ = on; }
 
   // Shows the window modally; returns QDialog::Accepted (OK) or QDialog::Rejected (cancel).
   int ShowModal() { return exec(); }
@@ -108,6 +110,7 @@ class Form : public QDialog {
   bool alphaBlend_ = false;
   int alphaBlendValue_ = 255;
   bool appFilterInstalled_ = false;
+  bool escapeCloses_ = false;
   // The key event seen last, to tell a key press handed on to a parent from a new one.
   const QEvent* lastKeyEvent_ = nullptr;
   int lastKeyType_ = 0;

@@ -1,17 +1,63 @@
 #include "ui/controls/gauge.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
 namespace quarvelin {
+namespace {
 
-Gauge::Gauge(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+// The gauge as assistive tools see it: a progress bar from 0 to 100 with its value.
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit GaugeAccessible(Gauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return QString::number(Value()) + QLatin1Char('%');
+    return QAccessibleWidget::text(kind);
+  }
+  QVariant currentValue() const override { return Value(); }
+  void setCurrentValue(const QVariant&) override {}  // shown, not set by the user
+  QVariant maximumValue() const override { return 100; }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  int Value() const { return static_cast<const Gauge*>(widget())->Value(); }
+};
+
+QAccessibleInterface* MakeGaugeAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(Gauge::staticMetaObject.className())) return nullptr;
+  return new GaugeAccessible(static_cast<Gauge*>(object));  // owned by Qt's accessibility cache
+}
+
+}  // namespace
+
+Gauge::Gauge(QWidget* parent) : QWidget(parent) {
+  static const bool accessibleKnown = (QAccessible::installFactory(MakeGaugeAccessible), true);
+  (void)accessibleKnown;
+  setFocusPolicy(Qt::NoFocus);
+}
 
 void Gauge::SetValue(int value) {
   const int limited = std::clamp(value, 0, 100);
   if (limited == value_) return;
   value_ = limited;
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent change(this, value_);
+    QAccessible::updateAccessibility(&change);
+  }
+}
+
+void Gauge::SetDescription(const QString& description) {
+  if (description != accessibleDescription()) setAccessibleDescription(description);
 }
 
 void Gauge::SetColor(const QColor& color) {

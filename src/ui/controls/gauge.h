@@ -7,7 +7,8 @@ namespace quarvelin {
 
 // A percentage bar: holds a value kept within 0..100, fills from the left in its bar colour on
 // white, draws a single border and writes the percentage in its middle. Setting an equal value or
-// colour repaints nothing. Value and colour are readable Qt properties.
+// colour repaints nothing. Value and colour are readable Qt properties. Assistive tools see it as a
+// progress bar with its value (0..100) and a description that says what its colour means.
 class Gauge : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int value READ Value WRITE SetValue)
@@ -20,6 +21,8 @@ class Gauge : public QWidget {
   void SetValue(int value);
   QColor Color() const { return color_; }
   void SetColor(const QColor& color);
+  // What the value means beyond its number, for screen readers (the colour alone says it to the eye).
+  void SetDescription(const QString& description);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

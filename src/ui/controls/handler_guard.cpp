@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "ui/controls/application_title.h"
+
 namespace quarvelin {
 namespace {
 
@@ -22,7 +24,9 @@ void ShowErrorBox(const QString& message) {
     Sink()(message);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+  // Titled like the program in the task bar, as the application's own error box is.
+  const QString title = ApplicationTitle().isEmpty() ? QApplication::applicationName() : ApplicationTitle();
+  QMessageBox::critical(QApplication::activeWindow(), title, message);
 }
 
 void RunHandler(const std::function<void()>& handler) {

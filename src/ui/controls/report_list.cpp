@@ -172,6 +172,12 @@ void ReportList::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click, with the selection as the first click left it.
+  QTreeWidget::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit DblClick();
+}
+
 void ReportList::keyReleaseEvent(QKeyEvent* event) {
   QTreeWidget::keyReleaseEvent(event);
   if (!event->isAutoRepeat()) emit KeyUp(event->key());

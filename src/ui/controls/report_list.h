@@ -21,7 +21,8 @@ struct ReportColumn {
 //   control returns to the event loop, so a batch that does not return to it repaints at most
 //   once; EndUpdate of the outermost bracket lays the rows out once for the batch.
 // - Click is raised when a left click ends in the list (after the selection has followed it);
-//   KeyUp when a key is released while the list has the focus.
+//   KeyUp when a key is released while the list has the focus; DblClick when a row is
+//   double-clicked with the left button (after the selection has followed the first click).
 // Rows, texts, icons and selection are readable through the QTreeWidget items; rowCount,
 // selectedRow and the hint (tool tip) are Qt properties.
 class ReportList : public QTreeWidget {
@@ -67,10 +68,12 @@ class ReportList : public QTreeWidget {
  signals:
   void Click();
   void KeyUp(int key);
+  void DblClick();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

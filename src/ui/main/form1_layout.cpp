@@ -1,12 +1,15 @@
 // The main window's controls, menu and timers as designed, and the wiring of their events.
+#include <QEvent>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
 #include "ui/main/drive_pictures.h"
 #include "ui/main/form1.h"
+#include "ui/program_icon.h"
 
 namespace quarvelin {
 namespace {
@@ -59,6 +62,32 @@ ReportList* MakeList(QWidget* parent, const char* name, QRect place, int driveCo
   return list;
 }
 
+// Shows the details pane only while the client area is taller than with the pane closed, so that
+// assistive tools never reach a pane the user cannot see.
+class PaneExposure : public QObject {
+ public:
+  PaneExposure(QWidget& client, QWidget& pane, int closedHeight)
+      : QObject(&pane), pane_(pane), closedHeight_(closedHeight) {
+    client.installEventFilter(this);
+    Expose(client.height());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Expose(static_cast<QResizeEvent*>(event)->size().height());
+    return false;
+  }
+
+ private:
+  void Expose(int clientHeight) {
+    const bool shown = clientHeight > closedHeight_;
+    if (pane_.isHidden() == shown) pane_.setVisible(shown);
+  }
+
+  QWidget& pane_;
+  int closedHeight_;
+};
+
 MenuEntry* MakeEntry(QMenu* menu, const char* name, const char* caption) {
   auto* entry = Named(new MenuEntry(QString::fromLatin1(caption), menu), name);
   menu->addAction(entry);
@@ -103,6 +132,7 @@ void TForm1::CreateWindowSettings() {
   setFont(ControlFont(11, true));
   SetBackground(kWindowColour);
   SetCaption(QStringLiteral("Quarvelin x.xx"));
+  setWindowIcon(ProgramIcon());
   SetClientSize(345, 305);
   SetPlace(420, 340);
   SetAlphaBlendValue(255);
@@ -116,7 +146,11 @@ void TForm1::CreateControls() {
       MakeLabel(client, "Label13", "Warning Level", {279, 129, 58, 11}, true, Qt::AlignLeft, ControlFont(9, false));
   TrackBar2 = MakeSlider(client, "TrackBar2", {275, 140, 71, 25}, 20, 100, 10, 90);
   TrackBar1 = MakeSlider(client, "TrackBar1", {275, 104, 70, 25}, 1000, 10000, 1000, 2000);
+  // Screen readers name each control by its caption, or the caption beside it.
+  TrackBar2->setAccessibleName(Label13->text());
+  TrackBar1->setAccessibleName(Label12->text());
   ListView1 = MakeList(client, "ListView1", {2, 2, 274, 143}, 128, ImageList_Icons);
+  ListView1->setAccessibleName(QStringLiteral("Drives"));
   Button_Close = MakeButton(client, "Button_Close", "&Close", {279, 20, 63, 21}, "Close Program");
   Button_Close->setDefault(true);
   Button_Details = MakeButton(client, "Button_Details", "&Details >>", {279, 69, 63, 21}, "Show Details");
@@ -128,6 +162,7 @@ void TForm1::CreateControls() {
   ListView2 = MakeList(client, "ListView2", {2, 143, 274, 23}, 111, ImageList_Icons);
   ListView2->SetHeadersVisible(false);
   ListView2->setFocusPolicy(Qt::ClickFocus);  // the Tab key passes it by
+  ListView2->setAccessibleName(QStringLiteral("Total of all fixed drives"));
   ListView2->AddRow(QStringLiteral("     TOTAL"));
   ListView2->SetIconIndex(0, 1);
   ListView2->SetSubItem(0, 0, QStringLiteral("0 MB"));
@@ -144,6 +179,7 @@ void TForm1::CreateDetailsPane() {
   colours.setColor(QPalette::Window, kWindowColour);
   GroupBox1->setPalette(colours);
   GroupBox1->setAutoFillBackground(true);
+  GroupBox1->setAccessibleName(GroupBox1->title().trimmed());
 
   QWidget* pane = GroupBox1;
   Bevel2 = Named(new Bevel(Bevel::Shape::kBox, pane), "Bevel2");
@@ -162,6 +198,7 @@ void TForm1::CreateDetailsPane() {
   Gauge1->setGeometry(107, 112, 219, 13);
   Gauge1->SetColor(kGaugeNavy);
   Gauge1->SetValue(70);
+  Gauge1->setAccessibleName(QStringLiteral("Utilization"));
   Label11 = MakeLabel(pane, "Label11", "C: [VOLUME]", {12, 17, 318, 14}, false, Qt::AlignHCenter);
   Label11->SetOwnBackground(Qt::white);
   Label14 = MakeLabel(pane, "Label14", "Type:", {12, 94, 31, 13}, true);
@@ -174,11 +211,13 @@ void TForm1::CreateDetailsPane() {
                       {273, 94, 53, 13}, true, Qt::AlignRight);
   Bevel1 = Named(new Bevel(Bevel::Shape::kTopLine, pane), "Bevel1");
   Bevel1->setGeometry(9, 88, 320, 2);
+  new PaneExposure(*Client(), *GroupBox1, kClosedClientHeight);  // owned by the pane
 }
 
 void TForm1::CreateMainMenu() {
   MainMenu1 = Named(new QMenuBar(), "MainMenu1");
   MainMenu1->setNativeMenuBar(false);
+  MainMenu1->setAccessibleName(QStringLiteral("Menu"));
   const QIcon information = InformationSignPicture();
 
   File1 = MakeMenu(MainMenu1, "File1", "&File");
@@ -225,6 +264,7 @@ void TForm1::ConnectHandlers() {
   ConnectHandler(TrackBar2, &Slider::Change, this, &TForm1::TrackBar2Change);
   ConnectHandler(TrackBar1, &Slider::Change, this, &TForm1::TrackBar1Change);
   ConnectHandler(ListView1, &ReportList::Click, this, &TForm1::ListView1Click);
+  ConnectHandler(ListView1, &ReportList::DblClick, this, &TForm1::ListView1DblClick);
   connect(ListView1, &ReportList::KeyUp, this,
           [this](int key) { RunHandler([&] { ListView1KeyUp(ListView1, key); }); });
   ConnectHandler(Button_Close, &QPushButton::clicked, this, &TForm1::Exit1Click);

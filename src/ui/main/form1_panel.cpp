@@ -1,6 +1,7 @@
 // The details panel: one drive, or all fixed drives together.
 #include "drives/size_texts.h"
 #include "ui/main/drive_row_texts.h"
+#include "ui/main/fitted_heading.h"
 #include "ui/main/form1.h"
 
 namespace quarvelin {
@@ -12,16 +13,32 @@ const QColor kRed(255, 0, 0);
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The heading bar shows what fits of the heading; screen readers get the whole of it.
+void ShowHeading(Label& heading, const QString& base, const QString& suffix) {
+  const QString whole = base + suffix;
+  if (whole == heading.accessibleName()) return;
+  heading.setAccessibleName(whole);
+  heading.SetText(FittedHeading(base, suffix, heading.fontMetrics(), heading.width()));
+}
+
+// Says in words what the gauge's red says: the drive is at or above the warning level.
+QString WarningDescription(bool reached, int level) {
+  return (reached ? QStringLiteral("At or above the warning level of %1 %")
+                  : QStringLiteral("Below the warning level of %1 %"))
+      .arg(level);
+}
+
 }  // namespace
 
 void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
                             std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB) {
-  Label11->SetText(headingBase + Text(HeadingSuffixOfType(typeCode)));
+  ShowHeading(*Label11, headingBase, Text(HeadingSuffixOfType(typeCode)));
   Label14->setEnabled(true);
   Label16->setEnabled(true);
   const bool measurable = freeKB >= 0 && totalKB > 0;
   if (!measurable) {
     Gauge1->SetValue(0);  // its colour stays as the last fill left it
+    Gauge1->SetDescription(QString());
     const QString unknownBytes = QStringLiteral("?  bytes");
     const QString unknownSize = QStringLiteral("? MB");
     for (Label* label : {Label5, Label6, Label7}) label->SetText(unknownBytes);
@@ -33,7 +50,9 @@ void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::strin
   Label15->SetText(Text(fileSystem));
   Label17->SetText(Text(serialNumber));
   Gauge1->SetValue(UsedPercent(freeKB, totalKB));
-  Gauge1->SetColor(Gauge1->Value() < TrackBar2->Position() ? kNavy : kRed);
+  const bool warningReached = Gauge1->Value() >= TrackBar2->Position();
+  Gauge1->SetColor(warningReached ? kRed : kNavy);
+  Gauge1->SetDescription(WarningDescription(warningReached, TrackBar2->Position()));
   const std::int64_t usedKB = totalKB - freeKB;
   Label5->SetText(Text(BytesText(totalKB)));
   Label6->SetText(Text(BytesText(usedKB)));
@@ -46,13 +65,14 @@ void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::strin
 void TForm1::FillTotalsPanel() {
   Gauge1->SetColor(kNavy);
   Gauge1->SetValue(fixedTotals_.utilizationPercent);
+  Gauge1->SetDescription(QString());  // the warning level plays no part for the totals
   Label5->SetText(Text(BytesText(fixedTotals_.totalKB)));
   Label6->SetText(Text(BytesText(fixedTotals_.usedKB)));
   Label7->SetText(Text(BytesText(fixedTotals_.freeKB)));
   Label8->SetText(Text(MbText(fixedTotals_.totalKB)));
   Label9->SetText(Text(MbText(fixedTotals_.usedKB)));
   Label10->SetText(Text(MbText(fixedTotals_.freeKB)));
-  Label11->SetText(QStringLiteral("ALL FIXED DRIVES"));
+  ShowHeading(*Label11, QStringLiteral("ALL FIXED DRIVES"), QString());
   Label14->setEnabled(false);
   Label15->SetText(QString());
   Label16->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "ui/controls/control_font.h"
 #include "ui/controls/handler_guard.h"
+#include "ui/program_icon.h"
 #include "ui/sysinfo/program_identity.h"
 #include "ui/sysinfo/sysinfo_pictures.h"
 
@@ -39,6 +40,8 @@ QStringList AboutLines() {
 TForm2::TForm2(QWidget* parent) : Form(FormBorder::kToolWindow, parent) {
   setObjectName(QStringLiteral("Form2"));
   SetCaption(QStringLiteral("About"));
+  setWindowIcon(ProgramIcon());
+  SetEscapeCloses(true);
   SetClientSize(274, 238);
   SetBackground(kBackground);
   setFont(ControlFont(11, false));
@@ -56,6 +59,7 @@ void TForm2::CreateHeading() {
   Image1 = Make<Picture>("Image1", client);
   Image1->setGeometry(8, 8, 32, 32);
   Image1->SetPicture(LogoPicture());
+  Image1->setAccessibleName(QStringLiteral("Quarvelin logo"));
   Bevel1 = Make<Bevel>("Bevel1", client, Bevel::Shape::kTopLine);
   Bevel1->setGeometry(-1, 46, 276, 2);
   Label1 = Make<Label>("Label1", client, QString());
@@ -80,6 +84,7 @@ void TForm2::CreateMemo() {
   colours.setColor(QPalette::Text, Qt::black);
   Memo1->setPalette(colours);
   Memo1->SetLines(AboutLines());
+  Memo1->setAccessibleName(QStringLiteral("About Quarvelin"));
 }
 
 void TForm2::FormCreate() {

@@ -38,6 +38,16 @@ void WriteMemory(ReportList& list, const MemoryStatus& memory, std::int64_t swap
   SetValue(list, 11, MemoryMbText(memory.availVirtual));
 }
 
+// The system's name as it fits its label, shortened at its end; the whole name in the label's hint
+// (where it is shortened) and for screen readers.
+void ShowSystemName(Label& label, const QString& name) {
+  if (name == label.accessibleName() && !label.text().isEmpty()) return;
+  label.setAccessibleName(name);
+  const QString fitted = label.fontMetrics().elidedText(name, Qt::ElideRight, label.width());
+  label.SetText(fitted);
+  label.setToolTip(fitted == name ? QString() : name);
+}
+
 }  // namespace
 
 void RefreshSI(TForm3& form, const FixedTotals& totals, const std::string& windowsName,
@@ -55,7 +65,7 @@ void RefreshSI(TForm3& form, const FixedTotals& totals, const std::string& windo
   form.Gauge1->SetValue(totals.utilizationPercent);
   form.Gauge2->SetValue(static_cast<int>(memory.memoryLoad));
   form.Gauge3->SetValue(static_cast<int>(swapUse));
-  form.Label6->SetText(QString::fromStdString(windowsName));
+  ShowSystemName(*form.Label6, QString::fromStdString(windowsName));
 }
 
 void RefreshSI(TForm3& form, const FixedTotals& totals, const std::string& windowsName, Machine& machine) {

@@ -6,6 +6,7 @@
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
 #include "ui/controls/handler_guard.h"
+#include "ui/program_icon.h"
 #include "ui/sysinfo/program_identity.h"
 #include "ui/sysinfo/sysinfo_pictures.h"
 
@@ -70,6 +71,8 @@ TForm3::TForm3(SystemInformationHooks hooks, QWidget* parent)
     : Form(FormBorder::kToolWindow, parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("Form3"));
   SetCaption(QStringLiteral("System Information"));
+  setWindowIcon(ProgramIcon());
+  SetEscapeCloses(true);
   SetClientSize(471, 286);
   SetBackground(kBackground);
   setFont(ControlFont(11, false));
@@ -89,6 +92,7 @@ void TForm3::CreateHeading() {
   Label1 = MakeLabel("Label1", client, QString(), {50, 25, 0, 13}, true, bold);
   Label2 = MakeLabel("Label2", client, QString(), {50, 9, 127, 13}, false, bold);
   Image1 = MakePicture("Image1", client, {8, 8, 32, 32}, LogoPicture());
+  Image1->setAccessibleName(QStringLiteral("Quarvelin logo"));
   Bevel1 = Make<Bevel>("Bevel1", client, Bevel::Shape::kTopLine);
   Bevel1->setGeometry(0, 48, 472, 2);
 }
@@ -110,6 +114,13 @@ void TForm3::CreateGauges() {
   Image2 = MakePicture("Image2", client, {110, 234, 16, 16}, HardDiskPicture());
   Image3 = MakePicture("Image3", client, {110, 250, 16, 16}, MemoryChipPicture());
   Image4 = MakePicture("Image4", client, {110, 268, 16, 13}, SwapFilePicture());
+  // Screen readers name each bar and picture by the caption beside it.
+  for (auto [gauge, caption] : {std::pair{Gauge1, Label3}, std::pair{Gauge2, Label4}, std::pair{Gauge3, Label5}}) {
+    gauge->setAccessibleName(caption->text().chopped(1));  // without the colon
+  }
+  Image2->setAccessibleName(QStringLiteral("Hard disk"));
+  Image3->setAccessibleName(QStringLiteral("Memory chip"));
+  Image4->setAccessibleName(QStringLiteral("Swap file"));
 }
 
 void TForm3::CreateLists() {
@@ -131,6 +142,8 @@ void TForm3::CreateLists() {
        QStringLiteral("Physical Memory Usage:"), QString(), QStringLiteral("Total Swap Space:"),
        QStringLiteral("Total Swap Used:"), QStringLiteral("Total Swap Free:"), QStringLiteral("Swap File Usage:"),
        QString(), QStringLiteral("User Space:"), QStringLiteral("Free User Space:")});
+  ListView1->setAccessibleName(QStringLiteral("System and disks"));
+  ListView2->setAccessibleName(QStringLiteral("Memory"));
 }
 
 void TForm3::ConnectHandlers() {
