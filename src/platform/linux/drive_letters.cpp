@@ -49,7 +49,7 @@ bool DriveMountLister::IsSecondMountOfDevice(const MountEntry& mount) {
 }
 
 void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
-                          std::array<int, 26>& mountOf) {
+                          std::array<int, kDriveLetterCount>& mountOf) {
   mountOf.fill(kNoMount);
   listedNow_.clear();
   for (const std::size_t index : listed) listedNow_.emplace(MountKeyOf(entries[index]), index);
@@ -64,11 +64,11 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
       mountOf[kRootLetter] = static_cast<int>(index);
       continue;
     }
-    int letter = kNoMount;
-    for (int l = kFirstLetter; l < 26 && letter == kNoMount; ++l)
+    std::size_t letter = kNoLetter;
+    for (std::size_t l = kFirstLetter; l < kDriveLetterCount && letter == kNoLetter; ++l)
       if (taken_[l] && holder_[l] == key) letter = l;
-    if (letter == kNoMount) letter = LowestFreeLetter();
-    if (letter == kNoMount) continue;  // more listed mounts than letters
+    if (letter == kNoLetter) letter = LowestFreeLetter();
+    if (letter == kNoLetter) continue;  // more listed mounts than letters
     holder_[letter] = key;
     taken_[letter] = true;
     mountOf[letter] = static_cast<int>(index);
@@ -76,14 +76,14 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
 }
 
 void DriveLetters::ReleaseGoneMounts() {
-  for (int l = kRootLetter; l < 26; ++l)
+  for (std::size_t l = kRootLetter; l < kDriveLetterCount; ++l)
     if (taken_[l] && !listedNow_.contains(holder_[l])) taken_[l] = false;
 }
 
-int DriveLetters::LowestFreeLetter() const {
-  for (int l = kFirstLetter; l < 26; ++l)
+std::size_t DriveLetters::LowestFreeLetter() const {
+  for (std::size_t l = kFirstLetter; l < kDriveLetterCount; ++l)
     if (!taken_[l]) return l;
-  return kNoMount;
+  return kNoLetter;
 }
 
 }  // namespace quarvelin
