@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "drives/size_texts.h"
+#include "base/rounded_percent.h"
 
 namespace quarvelin {
 namespace {

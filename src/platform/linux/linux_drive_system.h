@@ -88,8 +88,8 @@ class LinuxDriveSystem : public DriveSystem {
   TimedMountProber prober_;
   std::vector<MountEntry> entries_;
   std::vector<std::size_t> listed_;
-  std::array<int, 26> mountOf_{};
-  std::array<Slot, 26> slots_{};
+  std::array<int, kDriveLetterCount> mountOf_{};
+  std::array<Slot, kDriveLetterCount> slots_{};
   MountProbeRequest request_;
   unsigned errorMode_ = 0;
 };

@@ -55,8 +55,8 @@ struct TimedMountProber::Worker {
   std::condition_variable done;  // the caller waits here for results
   std::array<Job, kSlots> jobs;
   std::array<int, kSlots> pending{};  // queued slots, a ring; each slot at most once
-  int head = 0;
-  int count = 0;
+  std::size_t head = 0;
+  std::size_t count = 0;
   int running = -1;         // the slot being probed, or -1
   bool leftBehind = false;  // the caller gave up on it: end after the current probe
   bool quit = false;
@@ -179,8 +179,8 @@ void TimedMountProber::LeaveWorkerBehind(std::unique_lock<std::mutex>& lock) {
   const int stuckSlot = old->running;
   old->leftBehind = true;
   std::array<int, kSlots> queued{};
-  const int queuedCount = old->count;
-  for (int i = 0; i < queuedCount; ++i) queued[static_cast<std::size_t>(i)] = old->Pop();
+  const std::size_t queuedCount = old->count;
+  for (std::size_t i = 0; i < queuedCount; ++i) queued[i] = old->Pop();
   stuck_.push_back({old->jobs[static_cast<std::size_t>(stuckSlot)].key, old});
   lock.unlock();
   thread_.detach();
@@ -194,7 +194,7 @@ void TimedMountProber::LeaveWorkerBehind(std::unique_lock<std::mutex>& lock) {
     fresh->jobs[static_cast<std::size_t>(slot)] = std::move(old->jobs[static_cast<std::size_t>(slot)]);
     old->jobs[static_cast<std::size_t>(slot)].state = Worker::State::kIdle;
   }
-  for (int i = 0; i < queuedCount; ++i) fresh->Push(queued[static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < queuedCount; ++i) fresh->Push(queued[i]);
 }
 
 }  // namespace quarvelin

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/drive_system.h"
 #include "platform/linux/mount_probe.h"
 
 namespace quarvelin {
@@ -25,7 +26,7 @@ namespace quarvelin {
 class TimedMountProber {
  public:
   using ProbeFunction = void (*)(const MountProbeRequest&, MountProbeResult&);
-  static constexpr int kSlots = 26;
+  static constexpr int kSlots = static_cast<int>(kDriveLetterCount);  // one per drive letter
 
   explicit TimedMountProber(std::chrono::milliseconds timeLimit, ProbeFunction probe = &ProbeMount);
   ~TimedMountProber();
