@@ -151,7 +151,7 @@ TEST_F(RefreshTest, RefreshNowPausesTheTimerAndStartsAFullPeriodAfterThePass) {
 }
 
 TEST_F(RefreshTest, TimerTickRunsAPass) {
-  Form1().Flags().firstRefresh = false;  // the first pass would set the period to the slider's
+  Form1().Flags().firstRefresh = false;  // the first pass would set the refresh period
   Form1().Timer_Refresh->SetInterval(1);
   Form1().Timer_Refresh->Start();
   ASSERT_TRUE(WaitFor([&] { return Drives().RowCount() == 3; }));
