@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include "ui/controls/application_title.h"
 #include "ui/main/form1.h"
@@ -12,6 +13,7 @@ namespace quarvelin {
 Application::Application(Machine& machine) : machine_(machine) {}
 
 Application::~Application() {
+  quitNotifier_.reset();
   form3_.reset();
   form2_.reset();
   form1_.reset();
@@ -32,6 +34,14 @@ void Application::CreateForms() {
   form1_->AttachWindows(*form2_, *form3_);
   // The program ends when the main window closes, whichever way it is closed.
   QObject::connect(form1_.get(), &Form::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void Application::EndOnRequests(QuitRequests& requests) {
+  if (requests.ReadableFd() < 0 || !form1_) return;
+  quitNotifier_ = std::make_unique<QSocketNotifier>(requests.ReadableFd(), QSocketNotifier::Read);
+  QObject::connect(quitNotifier_.get(), &QSocketNotifier::activated, form1_.get(), [this, &requests] {
+    if (requests.Take()) form1_->close();
+  });
 }
 
 int Application::Run() {
