@@ -6,10 +6,12 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -280,6 +282,34 @@ TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableAndHoldsOneHelper) {
   hang.Stop();
   drives.LogicalDrives();
   EXPECT_FALSE(LetterOf(drives, hang.Target()));
+}
+
+TEST(RealMounts, NoMoreThanEightHelpersAreLeftBehindOnDeadMounts) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  std::vector<std::unique_ptr<FuseMount>> dead;
+  for (int i = 0; i < 9; ++i) {
+    dead.push_back(std::make_unique<FuseMount>(folder, "hang" + std::to_string(i), QUARVELIN_FUSE_HANG_HELPER));
+    if (!dead.back()->Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  }
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
+  std::size_t most = 0;
+  for (int pass = 0; pass < 100 && most < 8; ++pass) {
+    RecordOf(drives, dead[0]->Target());
+    most = std::max(most, drives.StuckMountCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(most, 8u);
+  // Past the cap no helper is started: every dead mount is unreachable, and no ninth is left behind.
+  for (int pass = 0; pass < 20; ++pass) {
+    for (const auto& mount : dead) EXPECT_EQ(RecordOf(drives, mount->Target()).substr(1), kUnreachableNetworkDrive);
+    EXPECT_LE(drives.StuckMountCount(), 8u);
+  }
+  // Once the servers are gone the helpers end and are reaped.
+  for (const auto& mount : dead) mount->StopServer();
+  for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(drives.StuckMountCount(), 0u);
 }
 
 // Whether the child ends (and is reaped) within the time; a child that does not is killed.
