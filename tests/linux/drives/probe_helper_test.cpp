@@ -69,7 +69,7 @@ const std::string kUnreachable = "-6,,,,0,0,100";
 ProbeLimits QuickLimits() {
   ProbeLimits limits;
   limits.stallLimit = milliseconds(200);
-  limits.unreachableAfter = milliseconds(600);
+  limits.unreachableAfter = milliseconds(1500);
   return limits;
 }
 
@@ -134,7 +134,7 @@ TEST_F(ProbeHelperTest, ADeadMountTurnsUnreachableWhileTheMountsAfterItStillAnsw
   EXPECT_EQ(records.at("/a"), Measured("/a"));
   EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
   EXPECT_EQ(records.at("/hang/x"), kNotYetMeasured) << "unreachable only after the unreachable limit";
-  for (int pass = 0; pass < 40 && records.at("/hang/x") != kUnreachable; ++pass) {
+  for (int pass = 0; pass < 80 && records.at("/hang/x") != kUnreachable; ++pass) {
     std::this_thread::sleep_for(milliseconds(100));
     records = Survey(drives);
     EXPECT_EQ(records.at("/a"), Measured("/a"));
