@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 # The Linux files that may use Qt (the library quarvelin_platform_qt) and the one file that
 # puts the Linux machine together.
-qt_linux_files='^src/platform/linux/(window_system_linux\.(h|cpp)|linux_machine\.h)$'
+qt_linux_files='^src/platform/linux/(window_system_linux\.(h|cpp)|file_manager_linux\.(h|cpp)|linux_machine\.h)$'
 machine_file='^src/app/main\.cpp$'
 
 failures=0
@@ -28,7 +28,7 @@ check_folder() {
     [ -n "$f" ] || continue
     while read -r inc; do
       [ -n "$inc" ] || continue
-      [[ "$inc" =~ $allowed ]] || [[ "$f" =~ $machine_file && "$inc" == platform/linux/linux_machine.h ]] ||
+      [[ "$inc" =~ $allowed ]] || [[ "$f" =~ $machine_file && "$inc" =~ ^platform/linux/ ]] ||
         fail "$f" "includes $inc from a layer it may not use"
     done < <(project_includes "$f")
     if [ "$qt_allowed" = no ] && ! [[ "$f" =~ $qt_linux_files ]] && uses_qt "$f"; then
@@ -44,14 +44,15 @@ core='^(base/|platform/[^/]+$|drives/|settings/)'
 check_folder "$(sources src/base)" '^base/' no
 check_folder "$(DEPTH=1 sources src/platform)" "$interfaces" no
 check_folder "$(sources src/drives src/settings)" "$core" no
-check_folder "$(sources src/platform/linux)" '^(base|platform)/' no
+check_folder "$(sources src/probe)" '^(base/|platform/[^/]+$|platform/linux/unique_fd\.h$|probe/)' no
+check_folder "$(sources src/platform/linux)" '^(base|platform|probe)/' no
 check_folder "$(sources src/ui)" '^(base/|platform/[^/]+$|drives/|settings/|ui/)' yes
 check_folder "$(sources src/app)" '^(base/|platform/[^/]+$|drives/|settings/|ui/|app/)' yes
 # Test support and the unit tests link no Qt and no Linux services; the Linux tests link no windows.
-check_folder "$(sources tests/unit)" '^(base/|platform/[^/]+$|drives/|settings/|[^/]+$)' no
+check_folder "$(sources tests/unit)" '^(base/|platform/[^/]+$|drives/|settings/|probe/probe_messages\.h$|[^/]+$)' no
 check_folder "$(sources tests/support | grep -v -e ui_events.h -e ui_test_main.cpp)" \
   '^(base/|platform/[^/]+$|drives/|settings/|[^/]+$)' no
-check_folder "$(sources tests/linux)" '^(base/|platform/|drives/|settings/|[^/]+$)' no
+check_folder "$(sources tests/linux)" '^(base/|platform/|probe/|drives/|settings/|\.\./drives/[^/]+$|[^/]+$)' no
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures include(s) against the layers (see src/CMakeLists.txt)" >&2

@@ -46,7 +46,7 @@ std::map<char, Drive> DrivesOf(const Fixture& fixture) {
   TempFolder folder;
   ScriptedSysfs sysfs(folder);
   for (const auto& device : fixture.devices) sysfs.Add(device);
-  LinuxDriveSystem drives(DataPath(fixture.file), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"),
+  LinuxDriveSystem drives(DataPath(fixture.file), QUARVELIN_PROBE_HELPER, ProbeLimits{}, folder.Folder("udev"),
                           sysfs.Folders());
   const std::uint32_t mask = drives.LogicalDrives();
   std::map<char, Drive> found;
