@@ -13,8 +13,9 @@ enum class ServeEnd {
 
 // Answers batches of probe requests on a connected sequenced-packet socket, one answer message
 // per request message, until the other end closes. The probes of a batch run one after the
-// other on a worker thread; when a call on a mount has not come back within the batch's stall
-// limit, the answer holds what was measured so far and names the stuck slot, and serving ends.
+// other on the calling thread while a watchdog thread looks on; when a call on a mount has not
+// come back within the batch's stall limit, the watchdog sends the answer with what was measured
+// so far, naming the stuck slot, and serving ends once (if ever) that call comes back.
 ServeEnd ServeProbes(int socket, ProbeFunction probe);
 
 }  // namespace quarvelin

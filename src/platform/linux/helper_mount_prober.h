@@ -17,8 +17,9 @@ namespace quarvelin {
 
 struct ProbeLimits {
   // The most a pass waits for answers in total, however many mounts are slow or dead; with
-  // reading the mount table and writing the records, a pass holds its caller under 50 ms.
-  std::chrono::milliseconds passBudget{45};
+  // reading the mount table, writing the records and a busy machine's scheduling delays, a pass
+  // holds its caller under 50 ms.
+  std::chrono::milliseconds passBudget{40};
   // The first pass may wait this long, so that the first window shows real figures.
   std::chrono::milliseconds firstPassWait{1500};
   // A call on a mount that has not come back after this long is stuck (a slow mount's calls
