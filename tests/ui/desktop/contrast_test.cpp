@@ -156,7 +156,7 @@ TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) {
   ExpectReadable(f, places);
 }
 
-TEST_F(ContrastTest, TheSelectedTotalRowReadsToo) {
+TEST_F(ContrastTest, TheSelectedTotalRowAndTheGreyedCaptionsReadToo) {
   Start();
   ShowMainWindowOpen();
   ClickRow(*Form1().ListView2, 0);
@@ -164,6 +164,9 @@ TEST_F(ContrastTest, TheSelectedTotalRowReadsToo) {
   std::vector<TextPlace> places;
   AddListTexts(places, *Form1().ListView2, "ListView2 selected", 1);
   AddListTexts(places, *Form1().ListView1, "ListView1 without selection", Form1().ListView1->RowCount());
+  ASSERT_FALSE(Form1().Label14->isEnabled());
+  places.push_back(OfLabel(*Form1().Label14, "greyed Label14"));
+  places.push_back(OfLabel(*Form1().Label16, "greyed Label16"));
   ExpectReadable(Form1(), places);
 }
 
