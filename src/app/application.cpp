@@ -34,7 +34,7 @@ void Application::CreateForms() {
   form2_ = std::make_unique<TForm2>();
   form3_ = std::make_unique<TForm3>(SystemInformationHooks{
       [this] { form1_->RefreshSI(); },
-      [this] { return form1_->TrackBar1->Position(); },
+      [this] { return form1_->RefreshSpeed(); },
   });
   form1_->AttachWindows(*form2_, *form3_);
   // The program ends when the main window closes, whichever way it is closed.
