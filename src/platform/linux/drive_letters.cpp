@@ -94,8 +94,10 @@ MountListing DriveMountLister::TableListingOf(const std::vector<MountEntry>& ent
   return MountListing::kListed;
 }
 
-// Notes the mount's device; true when it was noted before.
+// Notes the mount's device; true when it was noted before. Network shares are told apart by their
+// source: two shares of one server file system may share a device number.
 bool DriveMountLister::IsSecondMountOfDevice(const MountEntry& mount) {
+  if (IsNetworkFileSystem(mount.fileSystem)) return !sources_.insert(mount.source).second;
   if (mount.devno != 0) return !devices_.insert(mount.devno).second;
   // Tables without device numbers: a device path names the device.
   if (mount.source.starts_with("/dev/")) return !sources_.insert(mount.source).second;
