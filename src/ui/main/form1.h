@@ -186,7 +186,7 @@ class TForm1 : public Form, public SettingsTarget {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
-  void NoteReachability(std::string_view drive, std::string_view typeCode);
+  void NoteOpenable(std::string_view drive, std::string_view typeCode);
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
   void ShowWarningHint();
@@ -201,8 +201,8 @@ class TForm1 : public Form, public SettingsTarget {
   std::string windowsName_;
   bool centreOnFirstShow_ = false;
   bool shownBefore_ = false;
-  // Drives the latest refresh found unreachable, one bit per letter (bit 0 is A:).
-  std::uint32_t unreachableDrives_ = 0;
+  // Drives the latest refresh found unreachable or without their folder, one bit per letter (bit 0 is A:).
+  std::uint32_t unopenableDrives_ = 0;
 };
 
 // Runs one refresh with the refresh timer stopped; the timer then counts a full period afresh.

@@ -88,12 +88,14 @@ TEST_F(DesktopBehaviourTest, ADoubleClickOpensTheDrivesMountPointInTheFileManage
   EXPECT_TRUE(Form1().isVisible());
 }
 
-TEST_F(DesktopBehaviourTest, AnUnreachableDriveIsNotOpened) {
+TEST_F(DesktopBehaviourTest, AnUnreachableDriveOrOneWhoseFolderIsGoneIsNotOpened) {
   scripted.drives.Drive('E').reachCode = kBadNetPath;
+  scripted.drives.Drive('D').type = kDriveNoRootDir;
   Start();
   ShowMainWindowOpen();
   ASSERT_EQ(Form1().ListView1->Caption(2).left(2), QStringLiteral("E:"));
   DoubleClickRow(*Form1().ListView1, 2);
+  DoubleClickRow(*Form1().ListView1, 1);
   EXPECT_TRUE(scripted.fileManager.opened.empty());
 
   // Reachable again: the next refresh lets it open.
