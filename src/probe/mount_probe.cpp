@@ -19,10 +19,7 @@ namespace {
 
 bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// Counts one call that came back.
-void Step(ProbeProgress* progress) {
-  if (progress) progress->fetch_add(1, std::memory_order_relaxed);
-}
+void Step(ProbeProgress* progress) { NoteProgress(progress); }
 
 // Whether the path is still the root of the mount with this id. Does not trigger an automount, and
 // takes the root's type from the cache, so a network file system is not asked here.

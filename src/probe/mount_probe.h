@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,12 +27,16 @@ struct MountProbeResult {
   std::string uuid;
 };
 
-// Counts the calls on a mount that have come back, so that a watcher can tell a slow mount (its
-// calls come back, late) from a dead one (one call never comes back).
-using ProbeProgress = std::atomic<std::uint32_t>;
+// When the latest call on a mount came back (steady clock, in nanoseconds), so that a watcher can
+// tell a slow mount (its calls come back, late) from a dead one (one call never comes back).
+using ProbeProgress = std::atomic<std::int64_t>;
+
+inline void NoteProgress(ProbeProgress* progress) {
+  if (progress) progress->store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
 
 // Checks that the mount is still there, reads the first entry of its root, measures it, and reads
-// the device's names when asked. A mount found unreachable is not measured. Counts every call that
+// the device's names when asked. A mount found unreachable is not measured. Notes every call that
 // came back in progress when given.
 void ProbeMount(const MountProbeRequest& request, MountProbeResult& result, ProbeProgress* progress = nullptr);
 

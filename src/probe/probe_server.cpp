@@ -1,25 +1,34 @@
 #include "probe/probe_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/linux/unique_fd.h"
 #include "probe/probe_messages.h"
 
 namespace quarvelin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// The watchdog's pace before the first batch names its stall limit.
-constexpr std::uint32_t kFirstStallLimitMs = 1000;
+
+// Sets the timer to fire once after the time; zero disarms it.
+void Arm(int timer, std::chrono::nanoseconds time) {
+  itimerspec setting{};
+  setting.it_value.tv_sec = static_cast<time_t>(time.count() / 1000000000);
+  setting.it_value.tv_nsec = static_cast<long>(time.count() % 1000000000);
+  timerfd_settime(timer, 0, &setting, nullptr);
+}
 
 struct Batch {
   ProbeRequestHeader header;
@@ -30,18 +39,20 @@ struct Batch {
 };
 
 // What the serving thread and the watchdog share. The watchdog holds a reference of its own, so
-// that the serving side can end while the watchdog still looks (and the other way round).
+// that the serving side can end while the watchdog still looks (and the other way round). The
+// watchdog sleeps on a timer that the serving thread sets for the stall limit when a batch
+// starts, so a batch that comes back in time costs no wake-up of the watchdog.
 struct Shared {
-  explicit Shared(int socketFd) : socket(socketFd) { batch.header.stallLimitMs = kFirstStallLimitMs; }
+  explicit Shared(int socketFd)
+      : socket(socketFd), timer(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
   const int socket;
+  const UniqueFd timer;
   std::mutex mutex;
-  std::condition_variable wake;  // ends the watchdog's sleep when serving ends
   Batch batch;
-  std::uint32_t batches = 0;  // batches begun
-  bool running = false;       // a batch is being probed
-  int finished = 0;           // its probes that came back
-  bool stuck = false;         // the watchdog answered for it: a call did not come back
+  bool running = false;  // a batch is being probed
+  int finished = 0;      // its probes that came back
+  bool stuck = false;    // the watchdog answered for it: a call did not come back
   bool quit = false;
   ProbeProgress progress{0};
   std::string answer;
@@ -64,24 +75,24 @@ void SendAnswer(Shared& shared, bool stuck) {
   SendAll(shared.socket, shared.answer);
 }
 
-// Looks at the running batch a few times per stall limit. When its calls have made no progress
-// for the stall limit, answers for the serving thread, which is stuck inside a call, and ends.
+// Wakes when a batch has run for the stall limit. When a call came back meanwhile, it looks again
+// a stall limit after that call; when none did, it answers for the serving thread, which is stuck
+// inside a call, and ends.
 void Watch(const std::shared_ptr<Shared>& shared) {
-  std::unique_lock lock(shared->mutex);
-  std::uint32_t watched = 0;
-  std::uint32_t seen = 0;
-  auto lastChange = Clock::now();
+  pollfd timer{shared->timer.get(), POLLIN, 0};
   for (;;) {
-    const auto stallLimit = std::chrono::milliseconds(shared->batch.header.stallLimitMs);
-    const auto tick = std::max(std::chrono::milliseconds(5), stallLimit / 4);
-    if (shared->wake.wait_for(lock, tick, [&] { return shared->quit; })) return;
-    if (!shared->running) continue;
-    const std::uint32_t progress = shared->progress.load(std::memory_order_relaxed);
-    if (shared->batches != watched || progress != seen) {
-      watched = shared->batches;
-      seen = progress;
-      lastChange = Clock::now();
-    } else if (Clock::now() - lastChange >= stallLimit) {
+    if (poll(&timer, 1, -1) < 0) continue;
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t got = read(shared->timer.get(), &expirations, sizeof expirations);
+    const std::lock_guard lock(shared->mutex);
+    if (shared->quit) return;
+    if (!shared->running) continue;  // a late wake-up for a batch that came back
+    const auto limit = std::chrono::milliseconds(shared->batch.header.stallLimitMs);
+    const auto last = Clock::time_point(Clock::duration(shared->progress.load(std::memory_order_relaxed)));
+    const auto quiet = Clock::now() - last;
+    if (quiet < limit) {
+      Arm(shared->timer.get(), limit - quiet);  // progress since: look again a stall limit after it
+    } else {
       shared->stuck = true;
       SendAnswer(*shared, true);
       return;
@@ -107,13 +118,14 @@ bool RunBatch(Shared& shared, ProbeFunction probe) {
   for (int i = 0; i < batch.count; ++i) {
     const auto index = static_cast<std::size_t>(i);
     probe(batch.requests[index], batch.results[index], &shared.progress);
-    shared.progress.fetch_add(1, std::memory_order_relaxed);
+    NoteProgress(&shared.progress);
     const std::lock_guard lock(shared.mutex);
     if (shared.stuck) return false;
     shared.finished = i + 1;
   }
   const std::lock_guard lock(shared.mutex);
   shared.running = false;
+  Arm(shared.timer.get(), std::chrono::nanoseconds(0));
   return !shared.stuck;
 }
 
@@ -121,6 +133,7 @@ bool RunBatch(Shared& shared, ProbeFunction probe) {
 
 ServeEnd ServeProbes(int socket, ProbeFunction probe) {
   auto shared = std::make_shared<Shared>(socket);
+  if (!shared->timer) return ServeEnd::kBroken;
   std::thread watchdog([shared] { Watch(shared); });
   std::string received(kProbeMessageCapacity, '\0');
   ServeEnd end = ServeEnd::kClosed;
@@ -137,7 +150,8 @@ ServeEnd ServeProbes(int socket, ProbeFunction probe) {
       }
       shared->finished = 0;
       shared->running = true;
-      ++shared->batches;
+      NoteProgress(&shared->progress);
+      Arm(shared->timer.get(), std::chrono::milliseconds(shared->batch.header.stallLimitMs));
     }
     if (!RunBatch(*shared, probe)) {
       watchdog.detach();
@@ -149,8 +163,8 @@ ServeEnd ServeProbes(int socket, ProbeFunction probe) {
   {
     const std::lock_guard lock(shared->mutex);
     shared->quit = true;
+    Arm(shared->timer.get(), std::chrono::nanoseconds(1));  // wakes the watchdog to end
   }
-  shared->wake.notify_one();
   watchdog.join();
   return end;
 }

@@ -24,7 +24,7 @@ namespace {
 
 void Call(quarvelin::ProbeProgress* progress, std::chrono::milliseconds time) {
   std::this_thread::sleep_for(time);
-  if (progress) progress->fetch_add(1);
+  quarvelin::NoteProgress(progress);
 }
 
 void ScriptedProbe(const quarvelin::MountProbeRequest& request, quarvelin::MountProbeResult& result,
