@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/user_settings_path.h"
@@ -86,10 +87,25 @@ SettingsStorage::Loaded LinuxProgramFiles::Load(const std::string& path) {
   return file;
 }
 
+std::vector<std::string> LinuxProgramFiles::InstalledProgramFolders() {
+  return {QUARVELIN_INSTALL_BINDIR, "/usr/bin", "/usr/local/bin", "/bin"};
+}
+
+LinuxProgramFiles::LinuxProgramFiles(std::vector<std::string> installedProgramFolders)
+    : installedProgramFolders_(std::move(installedProgramFolders)) {}
+
+bool LinuxProgramFiles::IsInstalledProgramFolder(const std::string& folder) const {
+  const std::string realFolder = RealPath(folder);
+  for (const std::string& installed : installedProgramFolders_)
+    if (folder == installed || (!realFolder.empty() && realFolder == RealPath(installed))) return true;
+  return false;
+}
+
 std::string LinuxProgramFiles::Locate(const std::string& besideExecutable) {
   struct stat status {};
+  const std::string folder = FolderOf(besideExecutable);
   if (::lstat(besideExecutable.c_str(), &status) == 0 ||
-      ::faccessat(AT_FDCWD, FolderOf(besideExecutable).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+      (!IsInstalledProgramFolder(folder) && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
     return besideExecutable;
   }
   const char* configHome = std::getenv("XDG_CONFIG_HOME");

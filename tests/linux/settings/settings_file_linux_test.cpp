@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -385,6 +386,26 @@ TEST_F(SettingsFileOnDisk, UnwritableExecutableFolderSendsTheSettingsToTheUsersC
 
 TEST_F(SettingsFileOnDisk, WritableExecutableFolderKeepsTheSettingsBesideIt) {
   EXPECT_EQ(files.Locate(iniPath), iniPath);
+}
+
+// An installed program's folder is shared by every user: even where it can be written (as root), a
+// new settings file goes to the user's own folder; one that is already there is still used.
+TEST_F(SettingsFileOnDisk, InstalledProgramFolderIsNotWrittenEvenWhereItCouldBe) {
+  const std::string configHome = (folder.Path() / "cfg").string();
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  LinuxProgramFiles installed({folder.Path().string()});
+  const std::string newFile = installed.Locate(iniPath);
+  Store(iniPath, "[Options]\n");
+  const std::string existingFile = installed.Locate(iniPath);
+  if (saved) {
+    ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_EQ(newFile, configHome + "/quarvelin/quarvelin.ini");
+  EXPECT_EQ(existingFile, iniPath);
 }
 
 }  // namespace
