@@ -54,6 +54,8 @@ class LinuxDriveSystem : public DriveSystem {
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end
   // the program), so that the program can end at once.
   void EndWaitsOn(int fd) { prober_.EndWaitsOn(fd); }
+  // Starts the probe helper ahead of the first survey, which then need not wait for its start.
+  void StartProbeHelper() { prober_.StartHelper(); }
   // The probe helper now serving, or -1.
   pid_t ProbeHelperPid() const { return prober_.HelperPid(); }
 
