@@ -1,10 +1,11 @@
-// One drive survey against its floor: reading the same mount table and one statvfs per drive, in
-// this process. Run on this machine's mount table and on a synthetic table of 5,000 lines (a busy
-// container host: bind mounts, overlays, snaps, runtime tmpfs), read from a file. Compare each
-// survey with the floor of the same table: survey time / floor time. The survey asks the mounts
-// through the probe helper process; on this machine's table the counters give the CPU time per
-// pass of this process (caller_cpu_us) and of the helper (helper_cpu_us), the time column the
-// wall time.
+// One drive survey of an unchanged mount table against its floor: one statvfs per lettered drive
+// in this process, with no table read (an unchanged table needs none). Run on this machine's
+// mount table and on synthetic tables of 20, 1,000 and 5,000 lines (this machine's lines first,
+// then a busy container host's: bind mounts, overlays, snaps, runtime tmpfs), read from a file.
+// Compare each survey with the floor of the same table: survey time / floor time. The survey asks
+// the mounts through the probe helper process, which the floor does not: caller_cpu_us is the CPU
+// time per pass of this process, helper_cpu_us that of the helper, the time column wall time.
+// table_reads counts the survey's reads of the table per pass (0 while it is unchanged).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -36,11 +37,12 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // This machine's own lines first (so its drives are real), then generated lines up to the count.
-std::string SyntheticTable() {
-  std::string table = ReadWholeFile(kThisMachine);
+std::string SyntheticTable(int wanted) {
+  std::string table;
   int lines = 0;
-  for (const char c : table) lines += c == '\n';
-  for (int i = 0; lines < kSyntheticLines; ++i, ++lines) {
+  std::istringstream own(ReadWholeFile(kThisMachine));
+  for (std::string line; lines < wanted && std::getline(own, line); ++lines) table += line + '\n';
+  for (int i = 0; lines < wanted; ++i, ++lines) {
     const std::string n = std::to_string(i);
     const std::string id = std::to_string(10000 + i);
     switch (i % 6) {
@@ -72,10 +74,14 @@ std::string SyntheticTable() {
 // The synthetic table in a temporary file for the life of the benchmark program.
 class SyntheticTableFile {
  public:
-  SyntheticTableFile()
-      : path_((std::filesystem::temp_directory_path() / ("quarvelin-bench-mountinfo-" + std::to_string(getpid())))
+  explicit SyntheticTableFile(int lines)
+      : path_((std::filesystem::temp_directory_path() /
+               ("quarvelin-bench-mountinfo-" + std::to_string(lines) + "-" + std::to_string(getpid())))
                   .string()) {
-    std::ofstream(path_) << SyntheticTable();
+    std::ofstream(path_) << SyntheticTable(lines);
+    // Saved long ago, as a table given by path usually is.
+    const timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    utimensat(AT_FDCWD, path_.c_str(), times, 0);
   }
   ~SyntheticTableFile() {
     std::error_code ignored;
@@ -87,9 +93,11 @@ class SyntheticTableFile {
   std::string path_;
 };
 
-const std::string& SyntheticTablePath() {
-  static const SyntheticTableFile file;
-  return file.Path();
+const std::string& SyntheticTablePath(int lines = kSyntheticLines) {
+  static const SyntheticTableFile small(20);
+  static const SyntheticTableFile middle(1000);
+  static const SyntheticTableFile large(kSyntheticLines);
+  return lines <= 20 ? small.Path() : lines <= 1000 ? middle.Path() : large.Path();
 }
 
 // The mount points that a survey of the table gives letters to.
@@ -136,17 +144,11 @@ void Survey(benchmark::State& state, const std::string& table) {
     state.counters["helper_cpu_us"] = PerPass(ProcessCpuSeconds(helper) - helperStart);
 }
 
-// Reading the table's bytes and one statvfs per lettered mount: what any survey must do.
+// One statvfs per lettered mount and nothing else: what any survey of an unchanged table must do.
 void Floor(benchmark::State& state, const std::string& table) {
   const std::vector<std::string> targets = LetteredMountPoints(table);
-  std::vector<char> buffer(1 << 16);
   const double callerStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
-    const int fd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t bytes = 0;
-    for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::size_t>(got);
-    close(fd);
-    benchmark::DoNotOptimize(bytes);
     for (const auto& target : targets) {
       struct statvfs figures {};
       benchmark::DoNotOptimize(statvfs(target.c_str(), &figures));
@@ -156,10 +158,25 @@ void Floor(benchmark::State& state, const std::string& table) {
   state.counters["caller_cpu_us"] = PerPass(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - callerStart);
 }
 
+// The table reader alone on an unchanged table: what is left of the table's cost per pass. Lines 0
+// stands for this machine's kernel table, watched by poll().
+void BM_MountTableUnchanged(benchmark::State& state) {
+  const auto lines = static_cast<int>(state.range(0));
+  MountTableReader reader(lines == 0 ? std::string(kThisMachine) : SyntheticTablePath(lines));
+  std::vector<MountEntry> entries;
+  reader.Read(entries);
+  const unsigned long reads = reader.ReadCount();
+  for (auto _ : state) benchmark::DoNotOptimize(reader.Read(entries));
+  state.counters["table_reads"] =
+      benchmark::Counter(static_cast<double>(reader.ReadCount() - reads), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MountTableUnchanged)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->Arg(0);
+
 // The same survey when the table changed since the last one, so it is parsed again: the last
 // digit of the table (in a generated line, no drive) flips between 1 and 2 before each survey.
 void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
   const std::string& table = SyntheticTablePath();
+  timespec times[2] = {{1000000, 0}, {1000000, 0}};
   const auto lastDigit = static_cast<off_t>(ReadWholeFile(table).find_last_of("0123456789"));
   LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
   std::vector<std::string> records;
@@ -169,6 +186,10 @@ void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
     state.PauseTiming();
     flip = flip == '1' ? '2' : '1';
     benchmark::DoNotOptimize(pwrite(fd, &flip, 1, lastDigit));
+    // A new time of change each time, as writes a clock tick apart give.
+    ++times[0].tv_sec;
+    ++times[1].tv_sec;
+    benchmark::DoNotOptimize(futimens(fd, times));
     state.ResumeTiming();
     records.clear();
     CollectDriveRecords(drives, records, false, false);
@@ -204,13 +225,17 @@ void BM_MountTableParse_Synthetic5000(benchmark::State& state) {
 
 void BM_DriveSurvey_ThisMachine(benchmark::State& state) { Survey(state, kThisMachine); }
 void BM_DriveSurveyFloor_ThisMachine(benchmark::State& state) { Floor(state, kThisMachine); }
-void BM_DriveSurvey_Synthetic5000(benchmark::State& state) { Survey(state, SyntheticTablePath()); }
-void BM_DriveSurveyFloor_Synthetic5000(benchmark::State& state) { Floor(state, SyntheticTablePath()); }
+void BM_DriveSurvey_Synthetic(benchmark::State& state) {
+  Survey(state, SyntheticTablePath(static_cast<int>(state.range(0))));
+}
+void BM_DriveSurveyFloor_Synthetic(benchmark::State& state) {
+  Floor(state, SyntheticTablePath(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(BM_DriveSurvey_ThisMachine)->UseRealTime();
 BENCHMARK(BM_DriveSurveyFloor_ThisMachine)->UseRealTime();
-BENCHMARK(BM_DriveSurvey_Synthetic5000);
-BENCHMARK(BM_DriveSurveyFloor_Synthetic5000);
+BENCHMARK(BM_DriveSurvey_Synthetic)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->UseRealTime();
+BENCHMARK(BM_DriveSurveyFloor_Synthetic)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->UseRealTime();
 BENCHMARK(BM_DriveSurvey_Synthetic5000_Changing);
 BENCHMARK(BM_MountTableParse_Synthetic5000);
 BENCHMARK(BM_DriveListing_Synthetic5000);

@@ -128,6 +128,11 @@ bool HelperMountProber::HasRequestToSend() const {
 }
 
 // A helper to send to: the one serving, or a fresh one while the cap on helpers left behind allows.
+void HelperMountProber::StartHelper() {
+  int starts = 0;
+  EnsureHelper(starts);
+}
+
 bool HelperMountProber::EnsureHelper(int& starts) {
   if (helper_) return true;
   ReapLeftBehind();

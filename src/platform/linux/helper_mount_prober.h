@@ -52,6 +52,8 @@ class HelperMountProber {
   HelperMountProber(const HelperMountProber&) = delete;
   HelperMountProber& operator=(const HelperMountProber&) = delete;
 
+  // Starts the helper now, ahead of the first pass, so that its start overlaps other work.
+  void StartHelper();
   // Starts a pass: reaps helpers that have ended and takes an answer that came since the last pass.
   void BeginPass();
   // Asks for the mount in a slot (0..25) in this pass. A new key is a new mount: what the slot

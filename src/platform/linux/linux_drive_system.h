@@ -20,7 +20,7 @@ namespace quarvelin {
 // The mounted file systems as drives. "/" is C:, the other mounts that users think of as drives
 // get letters from D: on and keep them while they stay mounted (see DriveLetters).
 //
-// LogicalDrives reads the mount table afresh (parsing it only when its text changed); the other
+// LogicalDrives reads the mount table only when it has changed (see MountTableReader); the other
 // queries answer from that reading. All questions that touch a mount (is its root still there,
 // its first entry, its sizes, its device's names) are asked once per survey by the probe helper
 // process (HelperMountProber), so no mount can hold this process: LogicalDrives sends the
@@ -54,6 +54,8 @@ class LinuxDriveSystem : public DriveSystem {
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end
   // the program), so that the program can end at once.
   void EndWaitsOn(int fd) { prober_.EndWaitsOn(fd); }
+  // Starts the probe helper ahead of the first survey, which then need not wait for its start.
+  void StartProbeHelper() { prober_.StartHelper(); }
   // The probe helper now serving, or -1.
   pid_t ProbeHelperPid() const { return prober_.HelperPid(); }
 

@@ -15,9 +15,11 @@ namespace quarvelin {
 // The services of the Linux machine the program runs on. Needs the application object to exist.
 class LinuxMachine {
  public:
-  // Drive surveys stop waiting while quit requests are pending.
+  // Drive surveys stop waiting while quit requests are pending. The probe helper starts while
+  // the windows are being built.
   explicit LinuxMachine(const QuitRequests* quitRequests = nullptr) {
     if (quitRequests) drives_.EndWaitsOn(quitRequests->ReadableFd());
+    drives_.StartProbeHelper();
   }
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;

@@ -1,12 +1,15 @@
 #include "platform/linux/mount_table.h"
 
+#include <fcntl.h>
 #include <libmount/libmount.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
-
-#include "platform/linux/unique_fd.h"
 
 namespace quarvelin {
 namespace {
@@ -17,6 +20,17 @@ struct IterDeleter {
 struct FileDeleter {
   void operator()(FILE* file) const { std::fclose(file); }
 };
+
+bool IsBefore(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+         SameTime(a.st_ctim, b.st_ctim);
+}
 
 void AssignText(std::string& field, const char* text) {
   if (text) {
@@ -35,39 +49,80 @@ MountTableReader::MountTableReader(std::string path) : path_(std::move(path)), t
 MountTableReader::~MountTableReader() = default;
 
 MountTableReader::Result MountTableReader::Read(std::vector<MountEntry>& entries) {
-  if (!ReadText(newText_)) {
-    parsed_ = false;
-    entries.clear();
-    return Result::kUnreadable;
-  }
+  if (parsed_ && !MayHaveChanged()) return Result::kUnchanged;
+  if (!ReadText(newText_)) return Forget(entries);
   if (parsed_ && newText_ == text_) return Result::kUnchanged;
   text_.swap(newText_);
   parsed_ = Parse(entries);
-  if (!parsed_) {
-    entries.clear();
-    return Result::kUnreadable;
-  }
+  if (!parsed_) return Forget(entries);
   return Result::kChanged;
 }
 
-// The whole file; files under /proc have no size, so it is read until its end.
-bool MountTableReader::ReadText(std::string& text) const {
-  const UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+MountTableReader::Result MountTableReader::Forget(std::vector<MountEntry>& entries) {
+  fd_ = UniqueFd();
+  parsed_ = false;
+  recheck_ = true;
+  entries.clear();
+  return Result::kUnreadable;
+}
+
+// Tells without reading whether the table may differ from its last read.
+bool MountTableReader::MayHaveChanged() {
+  if (recheck_ || (kernelTable_ && !fd_)) return true;
+  if (kernelTable_) {
+    // The kernel flags a change of the mounts with POLLPRI and POLLERR and clears the flag as it reports it.
+    pollfd change{fd_.get(), POLLPRI, 0};
+    return poll(&change, 1, 0) != 0;
+  }
+  struct stat now {};
+  if (stat(path_.c_str(), &now) != 0) return true;  // gone: the read says so
+  return !SameFile(now, fileStatus_);
+}
+
+// Opens the table and learns its kind; a saved table's status is taken for the next comparison.
+bool MountTableReader::Open() {
+  timespec before{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_) return false;
+  struct statfs fileSystem {};
+  kernelTable_ = fstatfs(fd_.get(), &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC;
+  if (kernelTable_) {
+    recheck_ = false;
+    return true;
+  }
+  if (fstat(fd_.get(), &fileStatus_) != 0) return false;
+  // Written within the tick of this read: a second write in the same tick would keep these times.
+  recheck_ = !IsBefore(fileStatus_.st_mtim, before);
+  return true;
+}
+
+// The whole table from its start; files under /proc have no size, so it is read until its end.
+// A kernel table stays open for the next poll(); a saved one is opened afresh each time, since it
+// may have been replaced.
+bool MountTableReader::ReadText(std::string& text) {
+  if (kernelTable_ && fd_) {
+    if (lseek(fd_.get(), 0, SEEK_SET) != 0) return false;
+  } else if (!Open()) {
+    return false;
+  }
+  ++readCount_;
   text.clear();
   std::size_t length = 0;
   for (;;) {
     if (text.size() < length + 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
-    const ssize_t got = read(fd.get(), text.data() + length, text.size() - length);
+    const ssize_t got = read(fd_.get(), text.data() + length, text.size() - length);
     if (got < 0) return false;
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
   }
   text.resize(length);
+  if (!kernelTable_) fd_ = UniqueFd();
   return true;
 }
 
 bool MountTableReader::Parse(std::vector<MountEntry>& entries) {
+  ++parseCount_;
   if (!table_ || mnt_reset_table(table_.get()) != 0) return false;
   if (text_.empty()) {
     entries.clear();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/linux/unique_fd.h"
 
 struct libmnt_table;
 
@@ -21,8 +25,13 @@ struct MountEntry {
 };
 
 // Reads a mount table (mountinfo, mtab or fstab form) with libmount. Broken lines are skipped.
-// The table's text is read on every call, but parsed only when it differs from the last text,
-// so a survey every second of an unchanged table costs little more than reading it.
+// The table is read only when it may have changed, and parsed only when its text differs from the
+// last parse, so a survey every second of an unchanged table reads nothing:
+// - a kernel table (/proc/self/mountinfo, /proc/mounts) stays open, and poll() on it tells whether
+//   the mounts changed since the last read;
+// - a saved table (a regular file) is read again only when its inode, size or time of change
+//   differ. A file written within the clock tick of the last read is read again at the next call,
+//   since a second write within that tick would leave its times alone.
 class MountTableReader {
  public:
   enum class Result { kUnchanged, kChanged, kUnreadable };
@@ -36,19 +45,31 @@ class MountTableReader {
   // empties them when the table cannot be read.
   Result Read(std::vector<MountEntry>& entries);
   const std::string& Path() const { return path_; }
+  // How often the table's text was read and parsed, for tests and benchmarks.
+  unsigned long ReadCount() const { return readCount_; }
+  unsigned long ParseCount() const { return parseCount_; }
 
  private:
-  bool ReadText(std::string& text) const;
+  bool MayHaveChanged();
+  bool Open();
+  bool ReadText(std::string& text);
   bool Parse(std::vector<MountEntry>& entries);
+  Result Forget(std::vector<MountEntry>& entries);
 
   struct TableDeleter {
     void operator()(libmnt_table* table) const;
   };
   std::string path_;
   std::unique_ptr<libmnt_table, TableDeleter> table_;
-  std::string text_;     // the table as last parsed
-  std::string newText_;  // the table as just read
+  UniqueFd fd_;
+  bool kernelTable_ = false;   // a /proc table that poll() reports changes of
+  bool recheck_ = true;        // read at the next call whatever the signs say
+  struct stat fileStatus_ {};  // a saved table's status at its last read
+  std::string text_;           // the table as last parsed
+  std::string newText_;        // the table as just read
   bool parsed_ = false;
+  unsigned long readCount_ = 0;
+  unsigned long parseCount_ = 0;
 };
 
 }  // namespace quarvelin

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Start-up of the program against a bare Qt window, as whole processes, side by side.
+
+Runs quarvelin_startup_bench (the program's start-up up to the first paint of the main window with
+its drive rows filled) and quarvelin_bare_window_bench (a bare Qt window with one label, up to its
+first paint) in turns, each many times, and reports the median time from exec to first paint, the
+median peak RSS of the process (its own, without the probe helper) and the ratios.
+
+Usage: bench/startup.py BUILD_DIR [ROUNDS]
+Runs on the display it is given (e.g. under xvfb-run) or on Qt's offscreen platform when there is none.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run_once(program, env):
+    start = time.monotonic_ns()
+    child = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    out = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0 or not out.strip():
+        raise RuntimeError(f"{program} ended with {child.returncode} before its first paint")
+    painted = int(out.split()[0])
+    return (painted - start) / 1e6, usage.ru_maxrss / 1024.0
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    folder = os.path.join(build, "src")
+    programs = {
+        "bare window": os.path.join(folder, "quarvelin_bare_window_bench"),
+        "program": os.path.join(folder, "quarvelin_startup_bench"),
+    }
+    env = dict(os.environ)
+    if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    platform = env.get("QT_QPA_PLATFORM", "xcb" if env.get("DISPLAY") else "wayland")
+    # A settings file of its own, so that the program starts with the defaults every time.
+    with tempfile.TemporaryDirectory() as home:
+        env["HOME"] = home
+        env["XDG_CONFIG_HOME"] = home
+        for program in programs.values():  # warm the page cache and the font cache
+            run_once(program, env)
+        times = {name: [] for name in programs}
+        rss = {name: [] for name in programs}
+        for _ in range(rounds):
+            for name, program in programs.items():
+                ms, mb = run_once(program, env)
+                times[name].append(ms)
+                rss[name].append(mb)
+    print(f"start-up to first paint, {rounds} runs each, platform {platform}")
+    for name in programs:
+        print(f"  {name:12} median {statistics.median(times[name]):7.1f} ms"
+              f"  (min {min(times[name]):6.1f})  peak RSS median {statistics.median(rss[name]):6.1f} MB")
+    bare, ours = "bare window", "program"
+    print(f"  ratio time {statistics.median(times[ours]) / statistics.median(times[bare]):.2f}"
+          f"  ratio peak RSS {statistics.median(rss[ours]) / statistics.median(rss[bare]):.2f}")
+
+
+if __name__ == "__main__":
+    main()
