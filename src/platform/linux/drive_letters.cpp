@@ -61,6 +61,7 @@ void DriveMountLister::Classify(const std::vector<MountEntry>& entries, std::vec
     listings[i] = static_cast<std::ptrdiff_t>(i) == root ? MountListing::kListed : OwnListingOf(entries[i]);
   NoteLastMountsAt(entries, listings);
   devices_.clear();
+  shares_.clear();
   sources_.clear();
   pools_.clear();
   // The root's device and pool are noted first, so that its bind mounts are seconds wherever they are.
@@ -94,10 +95,11 @@ MountListing DriveMountLister::TableListingOf(const std::vector<MountEntry>& ent
   return MountListing::kListed;
 }
 
-// Notes the mount's device; true when it was noted before. Network shares are told apart by their
-// source: two shares of one server file system may share a device number.
+// Notes the mount's device; true when it was noted before. A network share is a second mount only
+// when both its device and its source were noted: two shares of one server file system may share a
+// device number, and two FUSE connections to one source have a device each.
 bool DriveMountLister::IsSecondMountOfDevice(const MountEntry& mount) {
-  if (IsNetworkFileSystem(mount.fileSystem)) return !sources_.insert(mount.source).second;
+  if (IsNetworkFileSystem(mount.fileSystem)) return !shares_.emplace(mount.devno, mount.source).second;
   if (mount.devno != 0) return !devices_.insert(mount.devno).second;
   // Tables without device numbers: a device path names the device.
   if (mount.source.starts_with("/dev/")) return !sources_.insert(mount.source).second;

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/drive_system.h"
@@ -45,6 +47,7 @@ class DriveMountLister {
   std::unordered_map<std::string_view, std::size_t> lastAtPath_;  // mount point -> its last line, for listed ones
   std::unordered_set<dev_t> devices_;
   std::unordered_set<std::string_view> sources_;
+  std::set<std::pair<dev_t, std::string_view>> shares_;  // network mounts: device and source
   std::unordered_set<std::string_view> pools_;
 };
 
