@@ -32,7 +32,9 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::chrono::mill
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
-  const bool changed = reader_.Read(entries_) != MountTableReader::Result::kUnchanged;
+  const MountTableReader::Result read = reader_.Read(entries_);
+  tableReadable_ = read != MountTableReader::Result::kUnreadable;
+  const bool changed = read != MountTableReader::Result::kUnchanged;
   if (changed) {
     lister_.List(entries_, listed_);
     letters_.Assign(entries_, listed_, mountOf_);

@@ -43,6 +43,8 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
 
+  // False when the latest survey could not read the mount table (it then found no drives).
+  bool MountTableReadable() const { return tableReadable_; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
@@ -92,6 +94,7 @@ class LinuxDriveSystem : public DriveSystem {
   std::array<Slot, 26> slots_{};
   MountProbeRequest request_;
   unsigned errorMode_ = 0;
+  bool tableReadable_ = true;
 };
 
 }  // namespace quarvelin
