@@ -1,10 +1,14 @@
-// One drive survey against its floor: reading the same mount table and one statvfs per drive.
-// Run on this machine's mount table and on a synthetic table of 5,000 lines (a busy container
-// host: bind mounts, overlays, snaps, runtime tmpfs), read from a file. Compare each survey with
-// the floor of the same table: survey time / floor time.
+// One drive survey against its floor: reading the same mount table and one statvfs per drive, in
+// this process. Run on this machine's mount table and on a synthetic table of 5,000 lines (a busy
+// container host: bind mounts, overlays, snaps, runtime tmpfs), read from a file. Compare each
+// survey with the floor of the same table: survey time / floor time. The survey asks the mounts
+// through the probe helper process; on this machine's table the counters give the CPU time per
+// pass of this process (caller_cpu_us) and of the helper (helper_cpu_us), the time column the
+// wall time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +25,7 @@ namespace quarvelin {
 namespace {
 
 constexpr int kSyntheticLines = 5000;
+constexpr double kMicroseconds = 1e6;
 constexpr const char* kThisMachine = "/proc/self/mountinfo";
 
 std::string ReadWholeFile(const std::string& path) {
@@ -89,7 +94,7 @@ const std::string& SyntheticTablePath() {
 
 // The mount points that a survey of the table gives letters to.
 std::vector<std::string> LetteredMountPoints(const std::string& table) {
-  LinuxDriveSystem drives(table);
+  LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
   drives.LogicalDrives();
   std::vector<std::string> targets;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
@@ -97,21 +102,45 @@ std::vector<std::string> LetteredMountPoints(const std::string& table) {
   return targets;
 }
 
+double CpuSeconds(clockid_t clock) {
+  timespec now{};
+  if (clock_gettime(clock, &now) != 0) return 0;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU time of another process of ours (the helper); 0 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  return pid > 0 && clock_getcpuclockid(pid, &clock) == 0 ? CpuSeconds(clock) : 0;
+}
+
+benchmark::Counter PerPass(double seconds) {
+  return benchmark::Counter(seconds * kMicroseconds, benchmark::Counter::kAvgIterations);
+}
+
 void Survey(benchmark::State& state, const std::string& table) {
-  LinuxDriveSystem drives(table);
+  LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
   std::vector<std::string> records;
+  CollectDriveRecords(drives, records, false, false);  // the first pass starts the helper
+  const pid_t helper = drives.ProbeHelperPid();
+  const double callerStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double helperStart = ProcessCpuSeconds(helper);
   for (auto _ : state) {
     records.clear();
     CollectDriveRecords(drives, records, false, false);
     benchmark::DoNotOptimize(records.data());
   }
   state.counters["drives"] = static_cast<double>(records.size());
+  state.counters["caller_cpu_us"] = PerPass(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - callerStart);
+  if (drives.ProbeHelperPid() == helper)
+    state.counters["helper_cpu_us"] = PerPass(ProcessCpuSeconds(helper) - helperStart);
 }
 
 // Reading the table's bytes and one statvfs per lettered mount: what any survey must do.
 void Floor(benchmark::State& state, const std::string& table) {
   const std::vector<std::string> targets = LetteredMountPoints(table);
   std::vector<char> buffer(1 << 16);
+  const double callerStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     const int fd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
     std::size_t bytes = 0;
@@ -124,6 +153,7 @@ void Floor(benchmark::State& state, const std::string& table) {
     }
   }
   state.counters["drives"] = static_cast<double>(targets.size());
+  state.counters["caller_cpu_us"] = PerPass(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - callerStart);
 }
 
 // The same survey when the table changed since the last one, so it is parsed again: the last
@@ -131,7 +161,7 @@ void Floor(benchmark::State& state, const std::string& table) {
 void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
   const std::string& table = SyntheticTablePath();
   const auto lastDigit = static_cast<off_t>(ReadWholeFile(table).find_last_of("0123456789"));
-  LinuxDriveSystem drives(table);
+  LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
   std::vector<std::string> records;
   const int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
   char flip = '1';
@@ -177,8 +207,8 @@ void BM_DriveSurveyFloor_ThisMachine(benchmark::State& state) { Floor(state, kTh
 void BM_DriveSurvey_Synthetic5000(benchmark::State& state) { Survey(state, SyntheticTablePath()); }
 void BM_DriveSurveyFloor_Synthetic5000(benchmark::State& state) { Floor(state, SyntheticTablePath()); }
 
-BENCHMARK(BM_DriveSurvey_ThisMachine);
-BENCHMARK(BM_DriveSurveyFloor_ThisMachine);
+BENCHMARK(BM_DriveSurvey_ThisMachine)->UseRealTime();
+BENCHMARK(BM_DriveSurveyFloor_ThisMachine)->UseRealTime();
 BENCHMARK(BM_DriveSurvey_Synthetic5000);
 BENCHMARK(BM_DriveSurveyFloor_Synthetic5000);
 BENCHMARK(BM_DriveSurvey_Synthetic5000_Changing);

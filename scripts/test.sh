@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUARVELIN_SANITIZE=ON >/dev/null
+bash scripts/check-layers.sh
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUARVELIN_SANITIZE=ON -DQUARVELIN_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include "ui/controls/application_title.h"
 #include "ui/main/form1.h"
@@ -14,6 +15,7 @@ namespace quarvelin {
 Application::Application(Machine& machine) : machine_(machine) {}
 
 Application::~Application() {
+  quitNotifier_.reset();
   form3_.reset();
   form2_.reset();
   form1_.reset();
@@ -32,11 +34,19 @@ void Application::CreateForms() {
   form2_ = std::make_unique<TForm2>();
   form3_ = std::make_unique<TForm3>(SystemInformationHooks{
       [this] { form1_->RefreshSI(); },
-      [this] { return form1_->TrackBar1->Position(); },
+      [this] { return form1_->RefreshSpeed(); },
   });
   form1_->AttachWindows(*form2_, *form3_);
   // The program ends when the main window closes, whichever way it is closed.
   QObject::connect(form1_.get(), &Form::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void Application::EndOnRequests(QuitRequests& requests) {
+  if (requests.ReadableFd() < 0 || !form1_) return;
+  quitNotifier_ = std::make_unique<QSocketNotifier>(requests.ReadableFd(), QSocketNotifier::Read);
+  QObject::connect(quitNotifier_.get(), &QSocketNotifier::activated, form1_.get(), [this, &requests] {
+    if (requests.Take()) form1_->close();
+  });
 }
 
 int Application::Run() {

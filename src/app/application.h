@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/quit_requests.h"
+
+class QSocketNotifier;
 
 namespace quarvelin {
 
@@ -23,6 +26,9 @@ class Application {
   void Initialize();
   // Form1 (main window), then Form2 (About), then Form3 (System Information).
   void CreateForms();
+  // Requests from outside end the program as closing the main window does: at once, without
+  // fading, nothing saved. Call after CreateForms.
+  void EndOnRequests(QuitRequests& requests);
   // Shows the main window, which runs its first refresh, and loops until it closes.
   int Run();
 
@@ -36,6 +42,7 @@ class Application {
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TForm3> form3_;
+  std::unique_ptr<QSocketNotifier> quitNotifier_;
 };
 
 }  // namespace quarvelin

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "cli/program_version.h"
 #include "platform/linux/linux_machine.h"
+#include "platform/linux/quit_signals_linux.h"
 
 namespace {
 
@@ -18,10 +19,12 @@ int PrintTo(std::FILE* stream, std::string_view text, int status) {
 
 int RunWindows(int argc, char** argv) {
   QApplication qt(argc, argv);
-  quarvelin::LinuxMachine machine;
+  quarvelin::LinuxQuitSignals quitSignals;
+  quarvelin::LinuxMachine machine(&quitSignals);
   quarvelin::Application application(machine.Services());
   application.Initialize();
   application.CreateForms();
+  application.EndOnRequests(quitSignals);
   return application.Run();
 }
 

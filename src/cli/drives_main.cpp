@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,19 @@ std::string Output(const quarvelin::DriveSurvey& survey, const quarvelin::Drives
   return quarvelin::FormatTable(survey, style);
 }
 
+// One survey, so one wait: a drive that has not answered when it ends is unreachable, and a dead
+// mount costs the probe helper's stall limit once.
+quarvelin::ProbeLimits OneSurveyLimits() {
+  quarvelin::ProbeLimits limits;
+  limits.firstPassWait = std::chrono::milliseconds(3000);
+  limits.unreachableAfter = std::chrono::milliseconds(0);
+  return limits;
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
-  quarvelin::LinuxDriveSystem system(table);
+  quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperBesideExecutable(), OneSurveyLimits());
+  system.AskEveryDriveAhead(options.all);
   const quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
   if (!system.MountTableReadable()) {
     SayError("cannot read the mount table '" + table + "': " + UnreadableReason(table));

@@ -8,7 +8,6 @@
 namespace quarvelin {
 namespace {
 
-constexpr int kLetterCount = 26;
 constexpr std::int64_t kUnreadable = -1;
 
 // Switches the system's critical-error dialogs off for its lifetime.
@@ -75,7 +74,7 @@ std::string SurveyDrive(DriveSystem& system, char letter, int type) {
 void CollectDriveRecords(DriveSystem& system, std::vector<std::string>& records, bool includeCdRom,
                          bool includeRemovable) {
   const std::uint32_t mask = system.LogicalDrives();
-  for (int n = 0; n < kLetterCount; ++n) {
+  for (std::size_t n = 0; n < kDriveLetterCount; ++n) {
     if ((mask & (std::uint32_t{1} << n)) == 0) continue;
     const char letter = static_cast<char>('A' + n);
     const int type = system.DriveTypeOf(letter);

@@ -4,10 +4,13 @@
 #include <charconv>
 #include <limits>
 
-#include "drives/size_texts.h"
+#include "base/rounded_percent.h"
+#include "platform/drive_system.h"
 
 namespace quarvelin {
 namespace {
+
+static_assert(kFixedDriveTypeCode.size() == 1 && kFixedDriveTypeCode[0] - '0' == kDriveFixed);
 
 void AppendHex16(std::string& out, unsigned value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";

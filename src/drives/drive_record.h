@@ -22,6 +22,9 @@ struct DriveFacts {
   std::int64_t freeBytes = 0;
 };
 
+// The type code field of a reachable fixed drive (kDriveFixed): the drives the TOTAL row sums.
+inline constexpr std::string_view kFixedDriveTypeCode = "3";
+
 // The record line for one drive.
 std::string FormatDriveRecord(const DriveFacts& facts);
 

@@ -1,6 +1,6 @@
 #include "drives/size_texts.h"
 
-#include <cmath>
+#include "base/rounded_percent.h"
 
 namespace quarvelin {
 namespace {
@@ -38,16 +38,6 @@ std::string MbGbText(std::int64_t kb) {
 std::string BytesText(std::int64_t kb) {
   const auto bytes = static_cast<std::int64_t>(static_cast<std::uint64_t>(kb) << 10);
   return GroupThousands(std::to_string(bytes)) + "  bytes";
-}
-
-std::int64_t RoundedPercent(std::int64_t part, std::int64_t whole) {
-  const long double share = static_cast<long double>(part) / static_cast<long double>(whole) * 100.0L;
-  // Round half to even regardless of the current rounding mode.
-  const long double floor = std::floor(share);
-  const long double fraction = share - floor;
-  long double rounded = floor;
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(floor, 2.0L) != 0.0L)) rounded = floor + 1.0L;
-  return static_cast<std::int64_t>(rounded);
 }
 
 int UsedPercent(std::int64_t free, std::int64_t total) {

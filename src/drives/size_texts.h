@@ -19,10 +19,6 @@ std::string MbGbText(std::int64_t kb);
 // The byte count with "  bytes".
 std::string BytesText(std::int64_t kb);
 
-// part / whole x 100 in extended precision, rounded to the nearest whole number, ties to even.
-// The caller keeps whole away from 0.
-std::int64_t RoundedPercent(std::int64_t part, std::int64_t whole);
-
 // The share of total in use, 0..100 while free <= total; 0 when total <= 0 or free < 0.
 int UsedPercent(std::int64_t free, std::int64_t total);
 

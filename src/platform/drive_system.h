@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace quarvelin {
+
+// Drive letters A: to Z:; index 0 is A:.
+inline constexpr std::size_t kDriveLetterCount = 26;
 
 // Drive kinds as the drive table reports them.
 enum DriveType : int {

@@ -72,10 +72,7 @@ std::optional<KeyLine> ParseKeyLine(std::string_view content) {
   if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
   const std::size_t equals = content.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  std::string_view value = content.substr(equals + 1);
-  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
-  return KeyLine{TrimBlanks(content.substr(0, equals)), value};
+  return KeyLine{TrimBlanks(content.substr(0, equals)), TrimBlanks(content.substr(equals + 1))};
 }
 
 // What one pass over the text finds out about a key.

@@ -77,21 +77,6 @@ void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsSt
   target.SetAlphaBlendOn(file.ReadInteger(kSection, kAlphaBlend, 0) == 1);
 }
 
-std::string UserSettingsPath(std::string_view configHome, std::string_view home) {
-  const auto withoutEndSlashes = [](std::string_view folder) {
-    while (folder.ends_with('/')) folder.remove_suffix(1);
-    return std::string(folder);
-  };
-  std::string folder;
-  if (configHome.starts_with('/'))
-    folder = withoutEndSlashes(configHome);
-  else if (home.starts_with('/'))
-    folder = withoutEndSlashes(home) + "/.config";
-  else
-    return {};
-  return folder + "/quarvelin/quarvelin.ini";
-}
-
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
   ProfileFile file(storage, iniPath);
   file.WriteInteger(kSection, kWarningLevel, target.WarningLevel());

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/user_settings_path.h"
 #include "platform/settings_storage.h"
 #include "settings/settings_target.h"
 
@@ -12,10 +13,6 @@ namespace quarvelin {
 
 // The executable's path with its file name's extension replaced by ".ini" (appended when it has none).
 std::string SettingsPathFor(const std::string& executablePath);
-
-// The settings file's place in the user's configuration folder: $XDG_CONFIG_HOME when that is an
-// absolute path, else $HOME/.config, with quarvelin/quarvelin.ini inside; empty when neither is.
-std::string UserSettingsPath(std::string_view configHome, std::string_view home);
 
 // Reads the file afresh and applies each value to the target; missing or unusable values give
 // the target's current state (chained for "Smooth Movement" and "On Top"). A stored place where the

@@ -20,21 +20,22 @@ enum class MeasureFault { kNone, kOnTotal, kOnFree, kOnVolumeInfo };
 //   {'C', kDriveFixed, kEntryFound, 100 << 20, 40 << 20, "SYSTEM", "NTFS", 0x1234ABCD, kSupportsSparseFiles}
 // A size of nullopt makes its query fail; volumeInfoFails makes the volume query fail.
 struct ScriptedDrive {
-  ScriptedDrive(char letter, int type = kDriveFixed, int reachCode = kEntryFound,
-                std::optional<std::int64_t> totalBytes = 0, std::optional<std::int64_t> freeBytes = 0,
-                std::string label = {}, std::string fileSystem = {}, std::uint32_t serial = 0, std::uint32_t flags = 0,
-                bool volumeInfoFails = false, MeasureFault fault = MeasureFault::kNone)
-      : letter(letter),
-        type(type),
-        reachCode(reachCode),
-        totalBytes(totalBytes),
-        freeBytes(freeBytes),
-        label(std::move(label)),
-        fileSystem(std::move(fileSystem)),
-        serial(serial),
-        flags(flags),
-        volumeInfoFails(volumeInfoFails),
-        fault(fault) {}
+  ScriptedDrive(char driveLetter, int driveType = kDriveFixed, int reach = kEntryFound,
+                std::optional<std::int64_t> total = 0, std::optional<std::int64_t> available = 0,
+                std::string volumeLabel = {}, std::string volumeFileSystem = {}, std::uint32_t volumeSerial = 0,
+                std::uint32_t volumeFlags = 0, bool volumeFails = false,
+                MeasureFault measureFault = MeasureFault::kNone)
+      : letter(driveLetter),
+        type(driveType),
+        reachCode(reach),
+        totalBytes(total),
+        freeBytes(available),
+        label(std::move(volumeLabel)),
+        fileSystem(std::move(volumeFileSystem)),
+        serial(volumeSerial),
+        flags(volumeFlags),
+        volumeInfoFails(volumeFails),
+        fault(measureFault) {}
 
   char letter;
   int type;
@@ -157,7 +158,7 @@ class ScriptedDriveSystem : public DriveSystem {
   }
 
   std::vector<ScriptedDrive> drives_;
-  std::array<DriveCalls, 26> calls_{};
+  std::array<DriveCalls, kDriveLetterCount> calls_{};
 };
 
 }  // namespace quarvelin::testing

@@ -94,8 +94,10 @@ MountListing DriveMountLister::TableListingOf(const std::vector<MountEntry>& ent
   return MountListing::kListed;
 }
 
-// Notes the mount's device; true when it was noted before.
+// Notes the mount's device; true when it was noted before. Network shares are told apart by their
+// source: two shares of one server file system may share a device number.
 bool DriveMountLister::IsSecondMountOfDevice(const MountEntry& mount) {
+  if (IsNetworkFileSystem(mount.fileSystem)) return !sources_.insert(mount.source).second;
   if (mount.devno != 0) return !devices_.insert(mount.devno).second;
   // Tables without device numbers: a device path names the device.
   if (mount.source.starts_with("/dev/")) return !sources_.insert(mount.source).second;
@@ -124,7 +126,7 @@ void DriveMountLister::PutAttachedFirst(const std::vector<MountEntry>& entries,
 }
 
 void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
-                          std::array<int, 26>& mountOf) {
+                          std::array<int, kDriveLetterCount>& mountOf) {
   mountOf.fill(kNoMount);
   listedNow_.clear();
   for (const std::size_t index : listed) listedNow_.emplace(MountKeyOf(entries[index]), index);
@@ -140,7 +142,7 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
       continue;
     }
     std::size_t letter = kNoLetter;
-    for (std::size_t l = kFirstLetter; l < 26 && letter == kNoLetter; ++l)
+    for (std::size_t l = kFirstLetter; l < kDriveLetterCount && letter == kNoLetter; ++l)
       if (taken_[l] && holder_[l] == key) letter = l;
     if (letter == kNoLetter) letter = LowestFreeLetter();
     if (letter == kNoLetter) continue;  // more listed mounts than letters
@@ -151,12 +153,12 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
 }
 
 void DriveLetters::ReleaseGoneMounts() {
-  for (std::size_t l = kRootLetter; l < 26; ++l)
+  for (std::size_t l = kRootLetter; l < kDriveLetterCount; ++l)
     if (taken_[l] && !listedNow_.contains(holder_[l])) taken_[l] = false;
 }
 
 std::size_t DriveLetters::LowestFreeLetter() const {
-  for (std::size_t l = kFirstLetter; l < 26; ++l)
+  for (std::size_t l = kFirstLetter; l < kDriveLetterCount; ++l)
     if (!taken_[l]) return l;
   return kNoLetter;
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/drive_system.h"
 #include "platform/linux/mount_classes.h"
 #include "platform/linux/mount_table.h"
 
@@ -53,17 +54,17 @@ class DriveLetters {
  public:
   // mountOf[letter - 'A'] receives the index into entries of the mount with that letter, or kNoMount.
   void Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
-              std::array<int, 26>& mountOf);
+              std::array<int, kDriveLetterCount>& mountOf);
 
  private:
   static constexpr std::size_t kRootLetter = 2;   // C:
   static constexpr std::size_t kFirstLetter = 3;  // D:
-  static constexpr std::size_t kNoLetter = 26;
+  static constexpr std::size_t kNoLetter = kDriveLetterCount;
   void ReleaseGoneMounts();
   std::size_t LowestFreeLetter() const;
 
-  std::array<std::uint64_t, 26> holder_{};  // key of the mount holding each letter
-  std::array<bool, 26> taken_{};
+  std::array<std::uint64_t, kDriveLetterCount> holder_{};  // key of the mount holding each letter
+  std::array<bool, kDriveLetterCount> taken_{};
   std::unordered_map<std::uint64_t, std::size_t> listedNow_;  // key -> index into entries
 };
 

@@ -22,16 +22,17 @@ void CopyMount(MountEntry& to, const MountEntry& from) {
 
 }  // namespace
 
-LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::chrono::milliseconds timeLimit,
+LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probeHelperPath, ProbeLimits limits,
                                    std::string udevDiskFolder, SystemFolders systemFolders)
     : reader_(std::move(mountTablePath)),
       lister_(std::move(systemFolders)),
       udev_(std::move(udevDiskFolder)),
-      prober_(timeLimit) {
+      prober_(std::move(probeHelperPath), limits) {
   mountOf_.fill(kNoMount);
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
+  prober_.BeginPass();
   const MountTableReader::Result read = reader_.Read(entries_);
   tableReadable_ = read != MountTableReader::Result::kUnreadable;
   const bool changed = read != MountTableReader::Result::kUnchanged;
@@ -43,16 +44,13 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
   std::uint32_t mask = 0;
   for (std::size_t letter = 0; letter < slots_.size(); ++letter)
     if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
-  prober_.Start();
+  prober_.Exchange();
   return mask;
 }
 
-// Readies the letter's slot for this survey and queues its probe; false when the letter is free.
+// Readies the letter's slot for this survey and asks for its probe; false when the letter is free.
 bool LinuxDriveSystem::StartSurvey(int letterIndex, bool tableChanged) {
   Slot& slot = slots_[static_cast<std::size_t>(letterIndex)];
-  slot.probed = false;
-  slot.answered = false;
-  slot.queued = false;
   const int mountIndex = mountOf_[static_cast<std::size_t>(letterIndex)];
   if (mountIndex == kNoMount) {
     slot.used = false;
@@ -61,7 +59,7 @@ bool LinuxDriveSystem::StartSurvey(int letterIndex, bool tableChanged) {
   if (tableChanged) TakeMount(slot, entries_[static_cast<std::size_t>(mountIndex)]);
   // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
   EnsureKind(slot);
-  if (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable) QueueProbe(slot, letterIndex);
+  if (askEveryDriveAhead_ || (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable)) AskProbe(slot);
   return true;
 }
 
@@ -71,7 +69,7 @@ int LinuxDriveSystem::DriveTypeOf(char letter) {
   EnsureKind(*slot);
   // Drives the caller usually leaves out are not touched here.
   if (slot->kind == kDriveCdRom || slot->kind == kDriveRemovable) return slot->kind;
-  if (EnsureProbe(*slot) && slot->probe.rootMissing) return kDriveNoRootDir;
+  if (EnsureAnswer(*slot) == Status::kMeasured && AnswerOf(*slot).rootMissing) return kDriveNoRootDir;
   return slot->kind;
 }
 
@@ -83,8 +81,15 @@ unsigned LinuxDriveSystem::SetErrorMode(unsigned mode) {
 int LinuxDriveSystem::FindFirstEntry(char letter) {
   Slot* slot = SlotOf(letter);
   if (!slot) return kPathNotFound;
-  if (!EnsureProbe(*slot)) return kNetworkBusy;
-  return slot->probe.reachCode;
+  switch (EnsureAnswer(*slot)) {
+    case Status::kMeasured:
+      return AnswerOf(*slot).reachCode;
+    case Status::kWaiting:
+      return kNotReady;  // no figures yet: measured as a drive that cannot be read
+    case Status::kUnreachable:
+      break;
+  }
+  return kNetworkBusy;
 }
 
 std::optional<std::int64_t> LinuxDriveSystem::TotalBytes(char letter) { return MeasuredBytes(letter, true); }
@@ -93,15 +98,17 @@ std::optional<std::int64_t> LinuxDriveSystem::FreeBytesForCaller(char letter) { 
 
 std::optional<VolumeInformation> LinuxDriveSystem::VolumeInfo(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot || !EnsureProbe(*slot) || slot->probe.rootMissing) return std::nullopt;
+  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return std::nullopt;
+  const MountProbeResult& answer = AnswerOf(*slot);
+  if (answer.rootMissing) return std::nullopt;
   VolumeInformation info;
   // A file system without a label is named by where it is mounted.
   info.label = slot->label.empty() ? slot->mount.target : slot->label;
   info.fileSystem = slot->mount.fileSystem;
   if (const auto serial = SerialFromUuid(slot->uuid)) {
     info.serial = *serial;
-  } else if (slot->probe.sizesRead) {
-    info.serial = FoldFileSystemId(slot->probe.fileSystemId);
+  } else if (answer.sizesRead) {
+    info.serial = FoldFileSystemId(answer.fileSystemId);
   }
   info.flags = FileSystemFlagsOf(slot->mount.fileSystem);
   return info;
@@ -149,22 +156,23 @@ void LinuxDriveSystem::EnsureKind(Slot& slot) {
   slot.kindKnown = true;
 }
 
-void LinuxDriveSystem::QueueProbe(Slot& slot, int letterIndex) {
+void LinuxDriveSystem::AskProbe(Slot& slot) {
   request_.target.assign(slot.mount.target);
   request_.mountId = slot.mount.id;
   PrepareNames(slot);
-  slot.queued = prober_.Queue(letterIndex, slot.key, request_);
+  prober_.Ask(IndexOf(slot), slot.key, request_);
 }
 
-bool LinuxDriveSystem::EnsureProbe(Slot& slot) {
-  if (slot.probed) return slot.answered;
-  const int letterIndex = static_cast<int>(&slot - slots_.data());
-  EnsureKind(slot);
-  if (!slot.queued) QueueProbe(slot, letterIndex);
-  slot.probed = true;
-  slot.answered = slot.queued && prober_.Await(letterIndex, slot.probe);
-  if (slot.answered) KeepNames(slot);
-  return slot.answered;
+// The slot's answer in this survey; a drive not asked ahead (removable, CD-ROM) is asked now.
+LinuxDriveSystem::Status LinuxDriveSystem::EnsureAnswer(Slot& slot) {
+  if (!prober_.AskedThisPass(IndexOf(slot))) {
+    EnsureKind(slot);
+    AskProbe(slot);
+    prober_.Exchange();
+  }
+  const Status status = prober_.StatusOf(IndexOf(slot));
+  if (status == Status::kMeasured) KeepNames(slot, AnswerOf(slot));
+  return status;
 }
 
 // Takes label and UUID from udev's links; where they are missing, the probe asks the device.
@@ -182,17 +190,19 @@ void LinuxDriveSystem::PrepareNames(Slot& slot) {
   if (!slot.namesKnown) request_.namesDevice.assign(slot.device.devicePath);
 }
 
-void LinuxDriveSystem::KeepNames(Slot& slot) {
-  if (slot.namesKnown || !slot.probe.namesAsked) return;
-  if (slot.label.empty()) slot.label = slot.probe.label;
-  if (slot.uuid.empty()) slot.uuid = slot.probe.uuid;
+void LinuxDriveSystem::KeepNames(Slot& slot, const MountProbeResult& answer) {
+  if (slot.namesKnown || !answer.namesAsked) return;
+  if (slot.label.empty()) slot.label = answer.label;
+  if (slot.uuid.empty()) slot.uuid = answer.uuid;
   slot.namesKnown = true;
 }
 
 std::optional<std::int64_t> LinuxDriveSystem::MeasuredBytes(char letter, bool total) {
   Slot* slot = SlotOf(letter);
-  if (!slot || !EnsureProbe(*slot) || !slot->probe.sizesRead) return std::nullopt;
-  return total ? slot->probe.totalBytes : slot->probe.freeBytes;
+  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return std::nullopt;
+  const MountProbeResult& answer = AnswerOf(*slot);
+  if (!answer.sizesRead) return std::nullopt;
+  return total ? answer.totalBytes : answer.freeBytes;
 }
 
 }  // namespace quarvelin

@@ -8,11 +8,12 @@
 
 #include "platform/drive_system.h"
 #include "platform/linux/drive_letters.h"
+#include "platform/linux/helper_mount_prober.h"
 #include "platform/linux/mount_classes.h"
-#include "platform/linux/mount_probe.h"
 #include "platform/linux/mount_table.h"
-#include "platform/linux/timed_mount_prober.h"
+#include "platform/linux/probe_helper_process.h"
 #include "platform/linux/volume_names.h"
+#include "probe/mount_probe.h"
 
 namespace quarvelin {
 
@@ -20,18 +21,18 @@ namespace quarvelin {
 // get letters from D: on and keep them while they stay mounted (see DriveLetters).
 //
 // LogicalDrives reads the mount table afresh (parsing it only when its text changed); the other
-// queries answer from that reading. All
-// questions that touch a mount (is its root still there, its first entry, its sizes, its device's
-// names) are asked once per survey in one probe under the time limit (TimedMountProber), so a
-// dead network mount costs the time limit once and nothing while it stays stuck. LogicalDrives
-// queues the probes of all drives at once; removable and CD-ROM drives are probed only when the
-// caller goes on to examine them.
+// queries answer from that reading. All questions that touch a mount (is its root still there,
+// its first entry, its sizes, its device's names) are asked once per survey by the probe helper
+// process (HelperMountProber), so no mount can hold this process: LogicalDrives sends the
+// requests of all drives at once and waits at most the pass budget. A drive whose answer has not
+// come yet keeps its last figures; one that has never answered has no figures yet (its queries
+// fail as a drive that cannot be measured); one that has not answered for longer than the
+// unreachable limit is unreachable. Removable and CD-ROM drives are probed only when the caller
+// goes on to examine them.
 class LinuxDriveSystem : public DriveSystem {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeLimit{300};
-
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",
-                            std::chrono::milliseconds timeLimit = kDefaultTimeLimit,
+                            std::string probeHelperPath = ProbeHelperBesideExecutable(), ProbeLimits limits = {},
                             std::string udevDiskFolder = "/dev/disk", SystemFolders systemFolders = {});
 
   std::uint32_t LogicalDrives() override;
@@ -43,6 +44,9 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
 
+  // Asks for removable and CD-ROM drives ahead too, in the one batch of each survey, for a caller
+  // that goes on to examine them (a one-off survey that lists every drive).
+  void AskEveryDriveAhead(bool every) { askEveryDriveAhead_ = every; }
   // False when the latest survey could not read the mount table (it then found no drives).
   bool MountTableReadable() const { return tableReadable_; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
@@ -50,8 +54,13 @@ class LinuxDriveSystem : public DriveSystem {
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
   // kDriveNoRootDir when the letter is free.
   int KindOf(char letter);
-  // Workers still blocked on a mount that did not answer in time.
-  std::size_t StuckMountCount() { return prober_.StuckCount(); }
+  // Helpers left behind, still inside a call on a mount that did not come back.
+  std::size_t StuckMountCount() { return prober_.StuckMountCount(); }
+  // A pass stops waiting for answers as soon as this descriptor is readable (a request to end
+  // the program), so that the program can end at once.
+  void EndWaitsOn(int fd) { prober_.EndWaitsOn(fd); }
+  // The probe helper now serving, or -1.
+  pid_t ProbeHelperPid() const { return prober_.HelperPid(); }
 
  private:
   struct Slot {
@@ -66,35 +75,34 @@ class LinuxDriveSystem : public DriveSystem {
     unsigned namesGeneration = 0;
     std::string label;
     std::string uuid;
-    // This survey's probe.
-    bool queued = false;
-    bool probed = false;
-    bool answered = false;
-    MountProbeResult probe;
   };
+  using Status = HelperMountProber::Status;
 
   Slot* SlotOf(char letter);
   bool StartSurvey(int letterIndex, bool tableChanged);
   void TakeMount(Slot& slot, const MountEntry& mount);
   void EnsureKind(Slot& slot);
-  void QueueProbe(Slot& slot, int letterIndex);
-  bool EnsureProbe(Slot& slot);
+  int IndexOf(const Slot& slot) const { return static_cast<int>(&slot - slots_.data()); }
+  void AskProbe(Slot& slot);
+  Status EnsureAnswer(Slot& slot);
+  const MountProbeResult& AnswerOf(const Slot& slot) const { return prober_.ResultOf(IndexOf(slot)); }
   void PrepareNames(Slot& slot);
-  void KeepNames(Slot& slot);
+  void KeepNames(Slot& slot, const MountProbeResult& answer);
   std::optional<std::int64_t> MeasuredBytes(char letter, bool total);
 
   MountTableReader reader_;
   DriveMountLister lister_;
   DriveLetters letters_;
   UdevVolumeNames udev_;
-  TimedMountProber prober_;
+  HelperMountProber prober_;
   std::vector<MountEntry> entries_;
   std::vector<std::size_t> listed_;
-  std::array<int, 26> mountOf_{};
-  std::array<Slot, 26> slots_{};
+  std::array<int, kDriveLetterCount> mountOf_{};
+  std::array<Slot, kDriveLetterCount> slots_{};
   MountProbeRequest request_;
   unsigned errorMode_ = 0;
   bool tableReadable_ = true;
+  bool askEveryDriveAhead_ = false;
 };
 
 }  // namespace quarvelin

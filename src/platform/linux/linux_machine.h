@@ -8,13 +8,17 @@
 #include "platform/linux/system_facts_linux.h"
 #include "platform/linux/window_system_linux.h"
 #include "platform/machine.h"
+#include "platform/quit_requests.h"
 
 namespace quarvelin {
 
 // The services of the Linux machine the program runs on. Needs the application object to exist.
 class LinuxMachine {
  public:
-  LinuxMachine() = default;
+  // Drive surveys stop waiting while quit requests are pending.
+  explicit LinuxMachine(const QuitRequests* quitRequests = nullptr) {
+    if (quitRequests) drives_.EndWaitsOn(quitRequests->ReadableFd());
+  }
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 

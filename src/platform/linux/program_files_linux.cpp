@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/user_settings_path.h"
 #include "platform/linux/file_replacement.h"
 #include "platform/linux/unique_fd.h"
-#include "settings/settings_file.h"
 
 namespace quarvelin {
 namespace {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <utility>
 
-#include "drives/size_texts.h"
+#include "base/rounded_percent.h"
 #include "platform/linux/proc_text.h"
 
 namespace quarvelin {

@@ -9,17 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-// Volume labels and UUIDs of block devices, and the serial number made from them.
+// Volume labels and UUIDs of block devices as udev names them, and the serial number made from them.
 namespace quarvelin {
-
-struct VolumeNames {
-  std::string label;
-  std::string uuid;
-};
-
-// Reads label and UUID of a block device with libblkid: from the device where it can be read,
-// else from libblkid's cache. False when neither knows the device. Reads the device: may block.
-bool ReadDeviceNames(const std::string& devicePath, VolumeNames& names);
 
 // The 32-bit serial of a UUID: all of a FAT or exFAT "XXXX-XXXX", the low 32 bits of the 64-bit
 // NTFS serial (16 hexadecimal digits), else the first 32 bits. nullopt without hexadecimal digits.

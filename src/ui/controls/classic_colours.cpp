@@ -4,7 +4,8 @@ namespace quarvelin {
 namespace {
 
 const QColor kText(0, 0, 0);
-const QColor kDisabledText(128, 128, 128);
+// Dark enough to read on the window colour (about 5:1), light enough to look unavailable.
+const QColor kDisabledText(90, 90, 90);
 const QColor kButtonFace(212, 208, 200);
 const QColor kSelection(10, 36, 106);
 const QColor kSelectedText(255, 255, 255);

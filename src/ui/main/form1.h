@@ -46,6 +46,7 @@ class TForm1 : public Form, public SettingsTarget {
   static constexpr int kClientWidth = 346;
   static constexpr int kClosedClientHeight = 168;  // details pane closed
   static constexpr int kOpenClientHeight = 304;    // details pane open
+  static constexpr int kFadeIntervalMs = 1;        // Timer2 and Timer3 tick as often as they can
 
   ProgramFlags& Flags() { return flags_; }
   const FixedTotals& Totals() const { return fixedTotals_; }
@@ -115,59 +116,59 @@ class TForm1 : public Form, public SettingsTarget {
   void CentreOnFirstShow() override;
 
   // Controls on the window, in creation order.
-  Label* Label12;
-  Label* Label13;
-  Slider* TrackBar2;
-  Slider* TrackBar1;
-  ReportList* ListView1;
-  PushButton* Button_Close;
-  PushButton* Button_Details;
-  QGroupBox* GroupBox1;
-  CheckBox* CheckBox1;
-  ReportList* ListView2;
-  PushButton* Save_Button;
+  Label* Label12;              // "Refresh (ms)", above TrackBar1
+  Label* Label13;              // "Warning Level", above TrackBar2
+  Slider* TrackBar2;           // the warning level, 20..100 %: the gauge turns red from here on
+  Slider* TrackBar1;           // the refresh period, 1000..10000 ms (RefreshSpeed)
+  ReportList* ListView1;       // the drive list: one row per drive, with size and free space
+  PushButton* Button_Close;    // "&Close": closes the window (fading out where chosen)
+  PushButton* Button_Details;  // "&Details >>": opens or closes the details pane
+  QGroupBox* GroupBox1;        // the details pane " Disk Information "
+  CheckBox* CheckBox1;         // "On Top": holds the stay-on-top state
+  ReportList* ListView2;       // the TOTAL row: all fixed drives together, with a hint
+  PushButton* Save_Button;     // "Save": writes the settings file
   // Inside GroupBox1, in creation order.
-  Bevel* Bevel2;
-  Label* Label1;
-  Label* Label2;
-  Label* Label3;
-  Label* Label4;
-  Label* Label5;
-  Label* Label6;
-  Label* Label7;
-  Label* Label8;
-  Label* Label9;
-  Label* Label10;
-  Gauge* Gauge1;
-  Label* Label11;
-  Label* Label14;
-  Label* Label15;
-  Label* Label16;
-  Label* Label17;
-  Bevel* Bevel1;
+  Bevel* Bevel2;   // the box around the heading Label11
+  Label* Label1;   // "Total Space:"
+  Label* Label2;   // "Used Space:"
+  Label* Label3;   // "Free Space:"
+  Label* Label4;   // "Utilization:"
+  Label* Label5;   // total size in bytes
+  Label* Label6;   // used size in bytes
+  Label* Label7;   // free size in bytes
+  Label* Label8;   // total size in MB (or KB)
+  Label* Label9;   // used size in MB (or KB)
+  Label* Label10;  // free size in MB (or KB)
+  Gauge* Gauge1;   // the share in use; red from the warning level on
+  Label* Label11;  // the heading: drive and label with its kind, or "ALL FIXED DRIVES"
+  Label* Label14;  // "Type:"
+  Label* Label15;  // the file system
+  Label* Label16;  // "Serial Number:"
+  Label* Label17;  // the volume serial, XXXX-XXXX
+  Bevel* Bevel1;   // the line above Type and Serial Number
   // Main menu.
-  QMenuBar* MainMenu1;
-  QMenu* File1;
-  MenuEntry* SystemInformation1;
-  QAction* N2;
-  MenuEntry* Exit1;
-  QMenu* Options1;
-  MenuEntry* AlwaysOnTop1;
-  MenuEntry* ShowDetails1;
-  MenuEntry* Abenabled1;
-  MenuEntry* SmoothMovement1;
-  QAction* N1;
-  MenuEntry* SaveSettings;
-  QMenu* CDControl1;
-  MenuEntry* Open1;
-  MenuEntry* Close2;
-  QMenu* About1;
-  MenuEntry* AboutQuarvelin1;
+  QMenuBar* MainMenu1;            // the menu bar above the client area
+  QMenu* File1;                   // "&File"
+  MenuEntry* SystemInformation1;  // opens the System Information window
+  QAction* N2;                    // separator
+  MenuEntry* Exit1;               // closes the window, as Button_Close
+  QMenu* Options1;                // "&Settings"
+  MenuEntry* AlwaysOnTop1;        // toggles CheckBox1, the stay-on-top state
+  MenuEntry* ShowDetails1;        // opens or closes the details pane, as Button_Details
+  MenuEntry* Abenabled1;          // the Alpha Blend entry: fading in and out on or off
+  MenuEntry* SmoothMovement1;     // the pane slides (on) or jumps (off)
+  QAction* N1;                    // separator
+  MenuEntry* SaveSettings;        // writes the settings file, as Save_Button
+  QMenu* CDControl1;              // "CD Control"
+  MenuEntry* Open1;               // opens the CD tray
+  MenuEntry* Close2;              // closes the CD tray
+  QMenu* About1;                  // "&About"
+  MenuEntry* AboutQuarvelin1;     // opens the About window
   // Timers.
-  Timer* Timer_Refresh;
-  Timer* Timer1;
-  Timer* Timer2;
-  Timer* Timer3;
+  Timer* Timer_Refresh;  // the drive list refresh, every TrackBar1 milliseconds
+  Timer* Timer1;         // slides the details pane, one step per tick
+  Timer* Timer2;         // fades the window out before it closes
+  Timer* Timer3;         // fades the window in after start-up
   // Drive pictures by index: CD-ROM, fixed, network, removable, RAM disk.
   std::vector<QIcon> ImageList_Icons;
 

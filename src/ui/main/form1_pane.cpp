@@ -8,7 +8,6 @@ constexpr int kSlideStep = 5;             // pixels per tick of Timer1
 constexpr std::uint8_t kFadeStep = 10;    // opacity per tick of Timer2 and Timer3
 constexpr std::uint8_t kFadeInEnd = 250;  // the fade-in is over from here on
 constexpr std::uint8_t kFadeOutStart = 250;
-constexpr int kFadeIntervalMs = 1;
 constexpr char kEscape = 27;
 
 const QString kShowCaption = QStringLiteral("&Details >>");

@@ -1,5 +1,6 @@
 // The details panel: one drive, or all fixed drives together.
 #include "drives/size_texts.h"
+#include "ui/controls/utf8_text.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/fitted_heading.h"
 #include "ui/main/form1.h"
@@ -9,9 +10,6 @@ namespace {
 
 const QColor kNavy(0, 0, 128);
 const QColor kRed(255, 0, 0);
-
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The heading bar shows what fits of the heading; screen readers get the whole of it.
 void ShowHeading(Label& heading, const QString& base, const QString& suffix) {
@@ -32,7 +30,7 @@ QString WarningDescription(bool reached, int level) {
 
 void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
                             std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB) {
-  ShowHeading(*Label11, headingBase, Text(HeadingSuffixOfType(typeCode)));
+  ShowHeading(*Label11, headingBase, Utf8Text(HeadingSuffixOfType(typeCode)));
   Label14->setEnabled(true);
   Label16->setEnabled(true);
   const bool measurable = freeKB >= 0 && totalKB > 0;
@@ -47,31 +45,31 @@ void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::strin
     Label17->SetText(QStringLiteral("Unknown"));
     return;
   }
-  Label15->SetText(Text(fileSystem));
-  Label17->SetText(Text(serialNumber));
+  Label15->SetText(Utf8Text(fileSystem));
+  Label17->SetText(Utf8Text(serialNumber));
   Gauge1->SetValue(UsedPercent(freeKB, totalKB));
   const bool warningReached = Gauge1->Value() >= TrackBar2->Position();
   Gauge1->SetColor(warningReached ? kRed : kNavy);
   Gauge1->SetDescription(WarningDescription(warningReached, TrackBar2->Position()));
   const std::int64_t usedKB = totalKB - freeKB;
-  Label5->SetText(Text(BytesText(totalKB)));
-  Label6->SetText(Text(BytesText(usedKB)));
-  Label7->SetText(Text(BytesText(freeKB)));
-  Label8->SetText(Text(KbText(totalKB)));
-  Label9->SetText(Text(KbText(usedKB)));
-  Label10->SetText(Text(KbText(freeKB)));
+  Label5->SetText(Utf8Text(BytesText(totalKB)));
+  Label6->SetText(Utf8Text(BytesText(usedKB)));
+  Label7->SetText(Utf8Text(BytesText(freeKB)));
+  Label8->SetText(Utf8Text(KbText(totalKB)));
+  Label9->SetText(Utf8Text(KbText(usedKB)));
+  Label10->SetText(Utf8Text(KbText(freeKB)));
 }
 
 void TForm1::FillTotalsPanel() {
   Gauge1->SetColor(kNavy);
   Gauge1->SetValue(fixedTotals_.utilizationPercent);
   Gauge1->SetDescription(QString());  // the warning level plays no part for the totals
-  Label5->SetText(Text(BytesText(fixedTotals_.totalKB)));
-  Label6->SetText(Text(BytesText(fixedTotals_.usedKB)));
-  Label7->SetText(Text(BytesText(fixedTotals_.freeKB)));
-  Label8->SetText(Text(MbText(fixedTotals_.totalKB)));
-  Label9->SetText(Text(MbText(fixedTotals_.usedKB)));
-  Label10->SetText(Text(MbText(fixedTotals_.freeKB)));
+  Label5->SetText(Utf8Text(BytesText(fixedTotals_.totalKB)));
+  Label6->SetText(Utf8Text(BytesText(fixedTotals_.usedKB)));
+  Label7->SetText(Utf8Text(BytesText(fixedTotals_.freeKB)));
+  Label8->SetText(Utf8Text(MbText(fixedTotals_.totalKB)));
+  Label9->SetText(Utf8Text(MbText(fixedTotals_.usedKB)));
+  Label10->SetText(Utf8Text(MbText(fixedTotals_.freeKB)));
   ShowHeading(*Label11, QStringLiteral("ALL FIXED DRIVES"), QString());
   Label14->setEnabled(false);
   Label15->SetText(QString());

@@ -8,13 +8,12 @@
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
 #include "drives/size_texts.h"
+#include "ui/controls/utf8_text.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/form1.h"
 
 namespace quarvelin {
 namespace {
-
-QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A number field as the pass reads it; a field that is not a number counts as 0.
 std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).value_or(0); }
@@ -62,7 +61,7 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   const std::int64_t totalKB = NumberOf(fields.totalKb);
   const std::int64_t freeKB = NumberOf(fields.freeKb);
   const std::int64_t typeCode = NumberOf(fields.typeCode);
-  if (fields.typeCode == "3") {
+  if (fields.typeCode == kFixedDriveTypeCode) {
     fixedTotals_.freeKB += freeKB;
     fixedTotals_.totalKB += totalKB;
   }
@@ -70,14 +69,14 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   fixedTotals_.utilizationPercent = static_cast<std::uint8_t>(UsedPercent(fixedTotals_.freeKB, fixedTotals_.totalKB));
 
   NoteReachability(fields.drive, fields.typeCode);
-  const QString drive = ToQString(fields.drive);
+  const QString drive = Utf8Text(fields.drive);
   int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
   if (row < 0) row = position;
   QString caption = drive;
-  if (!fields.label.empty()) caption += QStringLiteral(" (") + ToQString(fields.label) + QLatin1Char(')');
+  if (!fields.label.empty()) caption += QStringLiteral(" (") + Utf8Text(fields.label) + QLatin1Char(')');
   ListView1->SetCaption(row, caption);
-  ListView1->SetSubItem(row, 0, QString::fromStdString(SizeCellText(totalKB)));
-  ListView1->SetSubItem(row, 1, QString::fromStdString(SizeCellText(freeKB)));
+  ListView1->SetSubItem(row, 0, Utf8Text(SizeCellText(totalKB)));
+  ListView1->SetSubItem(row, 1, Utf8Text(SizeCellText(freeKB)));
   ListView1->SetIconIndex(row, IconIndexOfType(typeCode));
 
   if (flags_.firstRefresh) {
@@ -109,10 +108,10 @@ void TForm1::NoteReachability(std::string_view drive, std::string_view typeCode)
 void TForm1::RefreshTotalsRow() {
   {
     ListUpdate update(*ListView2);
-    ListView2->SetSubItem(0, 0, QString::fromStdString(MbText(fixedTotals_.totalKB)));
-    ListView2->SetSubItem(0, 1, QString::fromStdString(MbText(fixedTotals_.freeKB)));
+    ListView2->SetSubItem(0, 0, Utf8Text(MbText(fixedTotals_.totalKB)));
+    ListView2->SetSubItem(0, 1, Utf8Text(MbText(fixedTotals_.freeKB)));
   }
-  ListView2->SetHint(QString::fromStdString(TotalsHint(fixedTotals_)));
+  ListView2->SetHint(Utf8Text(TotalsHint(fixedTotals_)));
 }
 
 void TForm1::FormShow(QObject*) { RefreshData(); }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kDefaultRefreshSpeed = 2000;
 constexpr int kDefaultWarningLevel = 90;
-constexpr int kFadeIntervalMs = 1;
 
 }  // namespace
 

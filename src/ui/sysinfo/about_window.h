@@ -17,12 +17,12 @@ class TForm2 : public Form {
  public:
   explicit TForm2(QWidget* parent = nullptr);
 
-  Picture* Image1;
-  Bevel* Bevel1;
-  Label* Label1;
-  Label* Label2;
-  PushButton* Button1;
-  Memo* Memo1;
+  Picture* Image1;      // the logo, with the title and maker as its hint
+  Bevel* Bevel1;        // the line under the heading
+  Label* Label1;        // the program's title
+  Label* Label2;        // the build line
+  PushButton* Button1;  // "Close": closes the window
+  Memo* Memo1;          // the fixed text (AboutLines)
 
  private:
   void CreateHeading();

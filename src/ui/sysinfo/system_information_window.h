@@ -35,26 +35,26 @@ class TForm3 : public Form {
   // Runs the main window's RefreshSI.
   void RunRefreshSI();
 
-  Label* Label1;
-  Label* Label2;
-  Picture* Image1;
-  Bevel* Bevel1;
-  Gauge* Gauge1;
-  Gauge* Gauge2;
-  Gauge* Gauge3;
-  Label* Label3;
-  Label* Label4;
-  Label* Label5;
-  Label* Label6;
-  Label* Label7;
-  Bevel* Bevel2;
-  Picture* Image2;
-  Picture* Image3;
-  Picture* Image4;
-  ReportList* ListView1;
-  PushButton* Button1;
-  ReportList* ListView2;
-  Timer* Timer1;
+  Label* Label1;          // the build line
+  Label* Label2;          // the program's title
+  Picture* Image1;        // the logo, with the title and maker as its hint
+  Bevel* Bevel1;          // the line under the heading
+  Gauge* Gauge1;          // disk utilization of all fixed drives
+  Gauge* Gauge2;          // physical memory in use
+  Gauge* Gauge3;          // swap in use
+  Label* Label3;          // "Disk Utilization:"
+  Label* Label4;          // "RAM Usage:"
+  Label* Label5;          // "Swap File Usage:"
+  Label* Label6;          // the operating system's name
+  Label* Label7;          // "Powered by:", above Label6
+  Bevel* Bevel2;          // the line between Label7 and Label6
+  Picture* Image2;        // hard disk picture, beside Gauge1
+  Picture* Image3;        // memory module picture, beside Gauge2
+  Picture* Image4;        // swap file picture, beside Gauge3
+  ReportList* ListView1;  // system, screen, names and disk totals
+  PushButton* Button1;    // "Close": closes the window
+  ReportList* ListView2;  // physical memory, swap and user address space
+  Timer* Timer1;          // refreshes the figures every refresh period while the window is shown
 
  private:
   void CreateHeading();

@@ -143,7 +143,12 @@ TEST(DrivesProgram, SavedTablesGiveTheWindowsSurveyInAllThreeForms) {
   ASSERT_GE(tables.size(), 5u);
   for (const auto& table : tables) {
     SCOPED_TRACE(table.filename().string());
-    LinuxDriveSystem window(table.string());
+    // The window's survey with the one wait quarvelin-drives gives it.
+    ProbeLimits oneSurvey;
+    oneSurvey.firstPassWait = std::chrono::milliseconds(3000);
+    oneSurvey.unreachableAfter = std::chrono::milliseconds(0);
+    LinuxDriveSystem window(table.string(), QUARVELIN_PROBE_HELPER, oneSurvey);
+    window.AskEveryDriveAhead(true);
     std::vector<std::string> expected;
     CollectDriveRecords(window, expected, true, true);
 

@@ -70,7 +70,7 @@ TEST(LinuxDriveTable, ListsTheMountsUsersThinkOfAsDrives) {
               Line(43, "8:33", "/opt/data", "squashfs", "/dev/sdc1") +       // J: not an image on a loop device
               "broken line\n" +                                              // skipped
               Line(44, "0:48", "/mnt/sshfs", "fuse.sshfs", "user@host:/"));  // K:
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"},
                                                           {'D', "/tmp"},
                                                           {'E', "/home"},
@@ -88,7 +88,7 @@ TEST(LinuxDriveTable, MountsKeepTheirLettersAndFreedLettersAreReused) {
   const std::string root = Line(1, "254:0", "/", "ext4", "/dev/vda");
   table.Write(root + Line(2, "0:50", "/a", "tmpfs", "t") + Line(3, "0:51", "/b", "tmpfs", "t") +
               Line(4, "0:52", "/c", "tmpfs", "t"));
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'C', "/"}, {'D', "/a"}, {'E', "/b"}, {'F', "/c"}}));
 
   // /b goes; two new mounts come, listed before /c.
@@ -112,7 +112,7 @@ TEST(LinuxDriveTable, NoticesAChangeThatKeepsTheTableSize) {
   TempFolder folder;
   TableFile table(folder);
   table.Write(Line(2, "0:50", "/aaa", "tmpfs", "t") + Line(3, "0:51", "/bbb", "tmpfs", "t"));
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/aaa"}, {'E', "/bbb"}}));
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/aaa"}, {'E', "/bbb"}}));
   table.Write(Line(2, "0:50", "/aaa", "tmpfs", "t") + Line(4, "0:52", "/ccc", "tmpfs", "t"));
@@ -126,7 +126,7 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   for (int i = 0; i < 30; ++i)
     text += Line(100 + i, "0:" + std::to_string(100 + i), "/m" + std::to_string(i), "tmpfs", "t");
   table.Write(text);
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   auto letters = Letters(drives);
   EXPECT_EQ(letters.size(), 24u);
   EXPECT_EQ(letters['D'], "/m0");
@@ -159,7 +159,8 @@ TEST(LinuxDriveTable, WhenLettersRunShortDisksAndSharesComeFirstAndGivenLettersS
   const std::string share = Line(201, "0:201", "/mnt/share", "cifs", "//srv/share");
   table.Write(root + fuse + ramDisks + usbDisk + share);
   {
-    LinuxDriveSystem drives(table.Path(), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"), sysfs.Folders());
+    LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER, ProbeLimits{}, folder.Folder("udev"),
+                            sysfs.Folders());
     auto letters = Letters(drives);
     EXPECT_EQ(letters.size(), 24u);
     EXPECT_EQ(letters['C'], "/");
@@ -173,7 +174,7 @@ TEST(LinuxDriveTable, WhenLettersRunShortDisksAndSharesComeFirstAndGivenLettersS
   // Letters once given are kept: a disk attached when all are held waits for one to be freed,
   // and then it comes before the RAM disks still waiting.
   table.Write(root + ramDisks);
-  LinuxDriveSystem drives(table.Path(), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"), sysfs.Folders());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER, ProbeLimits{}, folder.Folder("udev"), sysfs.Folders());
   EXPECT_EQ(Letters(drives)['Z'], "/m22");
   table.Write(root + ramDisks + usbDisk);
   auto letters = Letters(drives);
@@ -196,13 +197,13 @@ TEST(LinuxDriveTable, ReadsTablesWithoutIdsAndStartsAtDWithoutARoot) {
       "/dev/sda1 /data-again ext4 rw 0 0\n"
       "tmpfs /scratch tmpfs rw 0 0\n"
       "proc /proc proc rw 0 0\n");
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   EXPECT_EQ(Letters(drives), (std::map<char, std::string>{{'D', "/data"}, {'E', "/scratch"}}));
 }
 
 TEST(LinuxDriveTable, AnUnreadableTableHasNoDrives) {
   TempFolder folder;
-  LinuxDriveSystem drives((folder.Path() / "missing").string());
+  LinuxDriveSystem drives((folder.Path() / "missing").string(), QUARVELIN_PROBE_HELPER);
   EXPECT_EQ(drives.LogicalDrives(), 0u);
   EXPECT_EQ(drives.DriveTypeOf('C'), kDriveNoRootDir);
   EXPECT_EQ(drives.FindFirstEntry('C'), kPathNotFound);
@@ -217,7 +218,7 @@ TEST(LinuxDriveTable, MountsThatAreGoneGiveTheFailureValues) {
   const std::string file = (folder.Path() / "mountinfo").string();
   table.Write(Line(2, "0:50", "/nonexistent/quarvelin/a", "tmpfs", "t") +
               Line(3, "0:51", file, "nfs4", "server:/x"));  // a file, not a folder
-  LinuxDriveSystem drives(table.Path());
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_HELPER);
   ASSERT_EQ(drives.LogicalDrives(), 0b11000u);
   for (char letter : {'D', 'E'}) {
     EXPECT_EQ(drives.DriveTypeOf(letter), kDriveNoRootDir) << letter;

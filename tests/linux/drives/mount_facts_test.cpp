@@ -14,8 +14,9 @@
 
 #include "platform/drive_system.h"
 #include "platform/linux/mount_classes.h"
-#include "platform/linux/mount_probe.h"
 #include "platform/linux/volume_names.h"
+#include "probe/device_names.h"
+#include "probe/mount_probe.h"
 #include "real_mounts.h"
 #include "scripted_sysfs.h"
 

@@ -46,7 +46,7 @@ std::map<char, Drive> DrivesOf(const Fixture& fixture) {
   TempFolder folder;
   ScriptedSysfs sysfs(folder);
   for (const auto& device : fixture.devices) sysfs.Add(device);
-  LinuxDriveSystem drives(DataPath(fixture.file), LinuxDriveSystem::kDefaultTimeLimit, folder.Folder("udev"),
+  LinuxDriveSystem drives(DataPath(fixture.file), QUARVELIN_PROBE_HELPER, ProbeLimits{}, folder.Folder("udev"),
                           sysfs.Folders());
   const std::uint32_t mask = drives.LogicalDrives();
   std::map<char, Drive> found;
@@ -121,15 +121,16 @@ TEST(MountTableFixtures, GiveLettersToTheUsersDrivesAndLeaveThePlumbingOut) {
         {'D', {"/home", kDriveFixed}},
         {'E', {"/net/fileserver/export", kDriveRemote}},
         {'F', {"/mnt/projects", kDriveRemote}},
-        {'G', {"/mnt/team", kDriveRemote}},
-        {'H', {"/mnt/archive", kDriveRemote}},
-        {'I', {"/mnt/scratch", kDriveRemote}},
-        {'J', {"/gpfs/fs1", kDriveRemote}},
-        {'K', {"/mnt/beegfs", kDriveRemote}},
-        {'L', {"/home/anna/gdrive", kDriveRemote}},
-        {'M', {"/home/anna/s3", kDriveRemote}},
-        {'N', {"/home/anna/gcs", kDriveRemote}},
-        {'O', {"/home/anna/remote", kDriveRemote}}}},
+        {'G', {"/mnt/builds", kDriveRemote}},
+        {'H', {"/mnt/team", kDriveRemote}},
+        {'I', {"/mnt/archive", kDriveRemote}},
+        {'J', {"/mnt/scratch", kDriveRemote}},
+        {'K', {"/gpfs/fs1", kDriveRemote}},
+        {'L', {"/mnt/beegfs", kDriveRemote}},
+        {'M', {"/home/anna/gdrive", kDriveRemote}},
+        {'N', {"/home/anna/s3", kDriveRemote}},
+        {'O', {"/home/anna/gcs", kDriveRemote}},
+        {'P', {"/home/anna/remote", kDriveRemote}}}},
       {"inside-container.mountinfo",
        {{"254:1", "vda", "vda1"}},
        {{'C', {"/", kDriveUnknown}}, {'D', {"/work", kDriveFixed}}}},
@@ -186,6 +187,7 @@ TEST(MountTableFixtures, NameWhyEachMountIsLeftOut) {
       {"zfs-workstation.mountinfo", 96, kApplicationImage},
       {"nfs-client.mountinfo", 50, kAutomountPoint},
       {"nfs-client.mountinfo", 44, kPseudoFileSystem},
+      {"nfs-client.mountinfo", 65, kSecondMountOfDevice},       // a bind mount of an NFS share
       {"inside-container.mountinfo", 608, kContainerPlumbing},  // resolv.conf from the host's container folder
       {"inside-container.mountinfo", 612, kPseudoFileSystem},
       {"inside-container.mountinfo", 615, kRuntimeRamDisk},

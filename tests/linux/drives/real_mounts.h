@@ -75,7 +75,15 @@ class ScopedMount {
   ~ScopedMount() { Unmount(); }
   ScopedMount(ScopedMount&& other) noexcept
       : target_(std::move(other.target_)), mounted_(std::exchange(other.mounted_, false)), error_(other.error_) {}
-  ScopedMount& operator=(ScopedMount&&) = delete;
+  ScopedMount& operator=(ScopedMount&& other) noexcept {
+    if (this != &other) {
+      Unmount();
+      target_ = std::move(other.target_);
+      mounted_ = std::exchange(other.mounted_, false);
+      error_ = other.error_;
+    }
+    return *this;
+  }
 
   bool Mounted() const { return mounted_; }
   int Error() const { return error_; }
@@ -210,5 +218,43 @@ class HelperProcess {
   pid_t pid_ = -1;
   bool ready_ = false;
 };
+
+// A FUSE file system served by a helper program of the tests, mounted at a fresh folder. At the
+// end the server is killed first (which releases every request it holds, so nothing hangs) and
+// the mount taken away.
+class FuseMount {
+ public:
+  FuseMount(const TempFolder& folder, const std::string& name, const std::string& server,
+            const std::vector<std::string>& arguments = {})
+      : target_(folder.Folder(name)), helper_(Arguments(server, target_, arguments)) {
+    if (helper_.Ready()) mount_ = ScopedMount::Adopt(target_);
+  }
+  ~FuseMount() { Stop(); }
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+
+  bool Ready() const { return helper_.Ready(); }
+  const std::string& Target() const { return target_; }
+  // Kills the server; the mount stays, without it ("not connected").
+  void StopServer() { helper_.Stop(); }
+  void Stop() {
+    helper_.Stop();
+    mount_.Unmount();
+  }
+
+ private:
+  static std::vector<std::string> Arguments(const std::string& server, const std::string& target,
+                                            const std::vector<std::string>& more) {
+    std::vector<std::string> all{server, target};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+
+  std::string target_;
+  HelperProcess helper_;
+  ScopedMount mount_;
+};
+
+inline bool CanMountFuse() { return CanMount() && access("/dev/fuse", R_OK | W_OK) == 0; }
 
 }  // namespace quarvelin::testing

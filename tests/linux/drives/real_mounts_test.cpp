@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +34,8 @@ using testing::TempFolder;
 
 #define SKIP_UNLESS_ROOT() \
   if (!CanMount()) GTEST_SKIP() << "mounting needs root"
+
+constexpr const char* kMountInfo = "/proc/self/mountinfo";
 
 std::size_t ThreadCount() {
   std::size_t count = 0;
@@ -63,7 +70,7 @@ TEST(RealMounts, ATmpfsIsARamDiskMeasuredLikeStatvfs) {
   struct statvfs figures {};
   ASSERT_EQ(statvfs(ram.Target().c_str(), &figures), 0);
 
-  LinuxDriveSystem drives;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
   const std::string record = RecordOf(drives, ram.Target());
   const auto fields = SplitDriveRecord(record);
   EXPECT_EQ(fields.typeCode, "6") << record;
@@ -87,7 +94,7 @@ TEST(RealMounts, ALoopMountedExt4ShowsItsLabel) {
   const ScopedMount disk(loop.Device(), folder.Folder("ext4"), "ext4");
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount ext4: " << disk.Error();
 
-  LinuxDriveSystem drives;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
   const std::string record = RecordOf(drives, disk.Target());
   const auto fields = SplitDriveRecord(record);
   EXPECT_EQ(fields.typeCode, "3") << record;
@@ -108,7 +115,7 @@ TEST(RealMounts, AVfatImageShowsItsVolumeIdAsTheSerial) {
   const ScopedMount disk(loop.Device(), folder.Folder("fat"), "vfat");
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount vfat: " << disk.Error();
 
-  LinuxDriveSystem drives;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
   const std::string record = RecordOf(drives, disk.Target());
   const auto fields = SplitDriveRecord(record);
   EXPECT_EQ(fields.serial, "1234-ABCD") << record;
@@ -121,7 +128,7 @@ TEST(RealMounts, BlanksAndCommasInAMountPointKeepTheRecordWhole) {
   TempFolder folder;
   const ScopedMount ram("tmpfs", folder.Folder("my disk, second"), "tmpfs", "size=1m");
   if (!ram.Mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << ram.Error();
-  LinuxDriveSystem drives;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
   const std::string record = RecordOf(drives, ram.Target());
   const auto fields = SplitDriveRecord(record);
   EXPECT_EQ(fields.label, (folder.Path() / "my disk; second").string()) << record;
@@ -135,7 +142,7 @@ TEST(RealMounts, MountsKeepTheirLettersAndUnmountingFreesThem) {
   ScopedMount first("tmpfs", folder.Folder("first"), "tmpfs", "size=1m");
   const ScopedMount second("tmpfs", folder.Folder("second"), "tmpfs", "size=1m");
   if (!first.Mounted() || !second.Mounted()) GTEST_SKIP() << "cannot mount tmpfs";
-  LinuxDriveSystem drives;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
   drives.LogicalDrives();
   const auto firstLetter = LetterOf(drives, first.Target());
   const auto secondLetter = LetterOf(drives, second.Target());
@@ -155,97 +162,188 @@ TEST(RealMounts, MountsKeepTheirLettersAndUnmountingFreesThem) {
   }
 }
 
-// Passes every query to the real drive table, but unmounts one mount right after the drive
-// table was read: the mount disappears during the walk.
-class UnmountDuringWalk : public DriveSystem {
- public:
-  UnmountDuringWalk(LinuxDriveSystem& drives, ScopedMount& mount, bool removeFolder)
-      : drives_(drives), mount_(mount), removeFolder_(removeFolder) {}
-  std::uint32_t LogicalDrives() override {
-    const std::uint32_t mask = drives_.LogicalDrives();
-    mount_.Unmount();
-    if (removeFolder_) std::filesystem::remove(mount_.Target());
-    return mask;
-  }
-  int DriveTypeOf(char letter) override { return drives_.DriveTypeOf(letter); }
-  unsigned SetErrorMode(unsigned mode) override { return drives_.SetErrorMode(mode); }
-  int FindFirstEntry(char letter) override { return drives_.FindFirstEntry(letter); }
-  std::optional<std::int64_t> TotalBytes(char letter) override { return drives_.TotalBytes(letter); }
-  std::optional<std::int64_t> FreeBytesForCaller(char letter) override { return drives_.FreeBytesForCaller(letter); }
-  std::optional<VolumeInformation> VolumeInfo(char letter) override { return drives_.VolumeInfo(letter); }
+// The mount table as it was read, kept in a file: the mount can go after the table was read and
+// before the helper asks it, as when it goes during a survey.
+std::string TableSnapshot(const TempFolder& folder) {
+  const std::string path = (folder.Path() / "mountinfo").string();
+  std::ifstream live(kMountInfo);
+  std::ofstream(path) << live.rdbuf();
+  return path;
+}
 
- private:
-  LinuxDriveSystem& drives_;
-  ScopedMount& mount_;
-  bool removeFolder_;
-};
-
-TEST(RealMounts, AMountThatGoesDuringTheWalkGivesTheFailureValues) {
+TEST(RealMounts, AMountThatGoesAfterTheTableWasReadGivesTheFailureValues) {
   SKIP_UNLESS_ROOT();
   for (const bool removeFolder : {false, true}) {
     TempFolder folder;
     ScopedMount ram("tmpfs", folder.Folder("going"), "tmpfs", "size=1m");
     if (!ram.Mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << ram.Error();
-    LinuxDriveSystem drives;
-    UnmountDuringWalk walk(drives, ram, removeFolder);
-    std::vector<std::string> records;
-    CollectDriveRecords(walk, records, false, false);
-    const auto letter = LetterOf(drives, ram.Target());
-    ASSERT_TRUE(letter);
-    const std::string expected = std::string(1, *letter) + ":,1,,,,0,0,100";
-    EXPECT_NE(std::find(records.begin(), records.end(), expected), records.end()) << removeFolder;
+    const std::string table = TableSnapshot(folder);
+    ram.Unmount();
+    if (removeFolder) std::filesystem::remove(ram.Target());
+    LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
+    const std::string record = RecordOf(drives, ram.Target());
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.substr(1), ":,1,,,,0,0,100") << removeFolder;
   }
 }
 
-#ifdef QUARVELIN_FUSE_HANG_HELPER
-TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableWithoutHoldingTheCaller) {
-  SKIP_UNLESS_ROOT();
-  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+#if defined(QUARVELIN_FUSE_HANG_HELPER) && defined(QUARVELIN_FUSE_DELAY_HELPER)
+using testing::CanMountFuse;
+using testing::FuseMount;
+
+#define SKIP_UNLESS_FUSE() \
+  if (!CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse"
+
+const std::string kUnreachableNetworkDrive = ":,-4,,,,0,0,100";
+
+// Limits that find a dead mount out quickly.
+ProbeLimits QuickLimits() {
+  ProbeLimits limits;
+  limits.stallLimit = std::chrono::milliseconds(300);
+  limits.unreachableAfter = std::chrono::milliseconds(1000);
+  return limits;
+}
+
+// Surveys every 100 ms until the record of the mount is the one wanted (at most about 10 s).
+std::string SurveyUntil(LinuxDriveSystem& drives, const std::string& target, const std::string& wanted) {
+  std::string record = RecordOf(drives, target);
+  for (int pass = 0; pass < 100 && record.substr(1) != wanted; ++pass) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    record = RecordOf(drives, target);
+  }
+  return record.substr(1);
+}
+
+TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesAndAreNeverUnreachable) {
+  SKIP_UNLESS_FUSE();
   TempFolder folder;
-  const std::string target = folder.Folder("hang");
-  HelperProcess helper({QUARVELIN_FUSE_HANG_HELPER, target});
-  if (!helper.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
-  ScopedMount hang = ScopedMount::Adopt(target);
-  struct Cleanup {
-    HelperProcess& helper;
-    ScopedMount& mount;
-    ~Cleanup() {
-      helper.Stop();  // releases every pending request, so the unmount cannot hang
-      mount.Unmount();
+  FuseMount slow(folder, "slow", QUARVELIN_FUSE_DELAY_HELPER, {"150"});
+  FuseMount slower(folder, "slower", QUARVELIN_FUSE_DELAY_HELPER, {"600"});
+  if (!slow.Ready() || !slower.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
+  std::map<std::string, std::string> last;
+  auto longest = std::chrono::milliseconds(0);
+  // About five seconds of refreshes, one every 250 ms.
+  for (int pass = 0; pass < 20; ++pass) {
+    if (pass > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::vector<std::string> records;
+    const auto start = std::chrono::steady_clock::now();
+    CollectDriveRecords(drives, records, false, false);
+    if (pass > 0)
+      longest = std::max(
+          longest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    for (const FuseMount* mount : {&slow, &slower}) {
+      const auto letter = LetterOf(drives, mount->Target());
+      ASSERT_TRUE(letter);
+      for (const auto& record : records)
+        if (record[0] == *letter) last[mount->Target()] = record;
+      const auto fields = SplitDriveRecord(last[mount->Target()]);
+      EXPECT_EQ(fields.typeCode, "4") << last[mount->Target()];
     }
-  } cleanup{helper, hang};
-
-  const std::size_t threadsBefore = ThreadCount();
-  LinuxDriveSystem drives;
-  auto started = std::chrono::steady_clock::now();
-  const std::string record = RecordOf(drives, target);
-  const auto firstSurvey = std::chrono::steady_clock::now() - started;
-  ASSERT_FALSE(record.empty());
-  EXPECT_EQ(record.substr(1), ":,-4,,,,0,0,100");
-  EXPECT_EQ(drives.StuckMountCount(), 1u);
-
-  // While the first probe is still stuck: answered at once, no new wait, and no thread beyond the
-  // one stuck worker and the one that serves the other mounts.
-  started = std::chrono::steady_clock::now();
-  for (int survey = 0; survey < 5; ++survey) EXPECT_EQ(RecordOf(drives, target).substr(1), ":,-4,,,,0,0,100");
-  const auto laterSurveys = (std::chrono::steady_clock::now() - started) / 5;
-  EXPECT_LE(ThreadCount(), threadsBefore + 2);
-  EXPECT_EQ(drives.StuckMountCount(), 1u);
-  std::printf("[ info ] survey with a new hung mount %lld ms, with it stuck %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(firstSurvey).count()),
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(laterSurveys).count()));
-
-  // Once the file system is gone, the stuck worker comes back and ends.
-  helper.Stop();
-  for (int wait = 0; wait < 500 && drives.StuckMountCount() != 0; ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const FuseMount* mount : {&slow, &slower}) {
+    const auto fields = SplitDriveRecord(last[mount->Target()]);
+    EXPECT_EQ(fields.label, mount->Target()) << last[mount->Target()];
+    EXPECT_EQ(fields.fileSystem, "fuse.sshfs") << last[mount->Target()];
+    EXPECT_EQ(fields.totalKb, "102400") << last[mount->Target()];
+    EXPECT_EQ(fields.freeKb, "51200") << last[mount->Target()];
+  }
   EXPECT_EQ(drives.StuckMountCount(), 0u);
-  // A FUSE mount without its server is "not connected": still unreachable.
-  EXPECT_EQ(RecordOf(drives, target).substr(1), ":,-4,,,,0,0,100");
+  std::printf("[ info ] longest pass with mounts answering 150 and 600 ms per call: %lld ms\n",
+              static_cast<long long>(longest.count()));
+}
 
-  hang.Unmount();
+TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableAndHoldsOneHelper) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=1m");
+  if (!hang.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helper or tmpfs";
+
+  const std::size_t threads = ThreadCount();
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
+  EXPECT_EQ(SurveyUntil(drives, hang.Target(), kUnreachableNetworkDrive), kUnreachableNetworkDrive);
+  EXPECT_EQ(SplitDriveRecord(RecordOf(drives, ram.Target())).typeCode, "6") << "the other mounts still answer";
+  EXPECT_EQ(drives.StuckMountCount(), 1u);
+
+  // While it stays stuck it gets no new request and no new helper; nothing runs in this process.
+  const pid_t serving = drives.ProbeHelperPid();
+  for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
+  EXPECT_EQ(drives.StuckMountCount(), 1u);
+  EXPECT_EQ(drives.ProbeHelperPid(), serving);
+  EXPECT_EQ(ThreadCount(), threads);
+
+  // Once its server is gone, the helper left behind ends; the mount is "not connected".
+  hang.StopServer();
+  for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(drives.StuckMountCount(), 0u);
+  EXPECT_EQ(SurveyUntil(drives, hang.Target(), kUnreachableNetworkDrive), kUnreachableNetworkDrive);
+  hang.Stop();
   drives.LogicalDrives();
-  EXPECT_FALSE(LetterOf(drives, target));
+  EXPECT_FALSE(LetterOf(drives, hang.Target()));
+}
+
+TEST(RealMounts, NoMoreThanEightHelpersAreLeftBehindOnDeadMounts) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  std::vector<std::unique_ptr<FuseMount>> dead;
+  for (int i = 0; i < 9; ++i) {
+    dead.push_back(std::make_unique<FuseMount>(folder, "hang" + std::to_string(i), QUARVELIN_FUSE_HANG_HELPER));
+    if (!dead.back()->Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  }
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
+  std::size_t most = 0;
+  for (int pass = 0; pass < 100 && most < 8; ++pass) {
+    RecordOf(drives, dead[0]->Target());
+    most = std::max(most, drives.StuckMountCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(most, 8u);
+  // Past the cap no helper is started: every dead mount is unreachable, and no ninth is left behind.
+  for (int pass = 0; pass < 20; ++pass) {
+    for (const auto& mount : dead) EXPECT_EQ(RecordOf(drives, mount->Target()).substr(1), kUnreachableNetworkDrive);
+    EXPECT_LE(drives.StuckMountCount(), 8u);
+  }
+  // Once the servers are gone the helpers end and are reaped.
+  for (const auto& mount : dead) mount->StopServer();
+  for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(drives.StuckMountCount(), 0u);
+}
+
+// Whether the child ends (and is reaped) within the time; a child that does not is killed.
+bool EndsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(child, &status, WNOHANG) == child) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGKILL);
+  return false;
+}
+
+TEST(RealMounts, AProgramThatSurveyedADeadMountEnds) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  if (!hang.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A test program of its own: surveys the live table with the dead mount in it and ends
+    // through the normal exit, leak check and all.
+    {
+      LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
+      for (int pass = 0; pass < 3; ++pass) RecordOf(drives, hang.Target());
+    }
+    std::exit(0);
+  }
+  int status = 0;
+  // Generous: a program held by the dead mount would never end.
+  EXPECT_TRUE(EndsWithin(child, std::chrono::seconds(10), status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 #endif
 

@@ -203,7 +203,7 @@ TEST_P(OsRelease, NamesTheDistribution) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OsRelease, ::testing::ValuesIn(kOsReleaseCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST(OsReleaseFiles, TheFirstReadableFileNamesTheSystem) {
   TempFolder folder;

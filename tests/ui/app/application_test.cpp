@@ -2,7 +2,9 @@
 // to be shown, a refresh while the main window is created, and the loop ending with the main window.
 #include "app/application.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -30,6 +32,42 @@ struct ProbedDrives : ScriptedDriveSystem {
     return ScriptedDriveSystem::LogicalDrives();
   }
 };
+
+// Quit requests through a pipe, as the signal handler delivers them.
+class PipeQuitRequests : public QuitRequests {
+ public:
+  PipeQuitRequests() {
+    if (pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~PipeQuitRequests() override {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  PipeQuitRequests(const PipeQuitRequests&) = delete;
+  PipeQuitRequests& operator=(const PipeQuitRequests&) = delete;
+
+  void Request() { EXPECT_EQ(write(ends_[1], "q", 1), 1); }
+  int ReadableFd() const override { return ends_[0]; }
+  bool Take() override {
+    char byte = 0;
+    bool taken = false;
+    while (read(ends_[0], &byte, 1) == 1) taken = true;
+    return taken;
+  }
+
+ private:
+  int ends_[2];
+};
+
+// Ends the loop with a failure when the test has not ended it within a few seconds.
+void GuardTheLoop(QTimer& guard) {
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, qApp, [] {
+    ADD_FAILURE() << "the loop did not end";
+    QCoreApplication::exit(1);
+  });
+  guard.start(10000);
+}
 
 class ApplicationTest : public ::testing::Test {
  protected:
@@ -120,6 +158,46 @@ TEST_F(ApplicationTest, RunShowsTheMainWindowWithItsFirstRefreshAndEndsWhenItClo
 
   EXPECT_EQ(application.Run(), 0);
   EXPECT_TRUE(shownAndFilled);
+  EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(ApplicationTest, AQuitRequestClosesTheMainWindowAtOnceAndEndsTheLoop) {
+  Application application(machine);
+  application.Initialize();
+  application.CreateForms();
+  PipeQuitRequests requests;
+  application.EndOnRequests(requests);
+  TForm1& main = *application.Form1();
+  QTimer::singleShot(0, &main, [&] { requests.Request(); });
+  QTimer guard;
+  GuardTheLoop(guard);
+
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(main.windowOpacity(), 1.0) << "no fade-out";
+  EXPECT_FALSE(requests.Take()) << "the request was taken";
+}
+
+TEST_F(ApplicationTest, AQuitRequestEndsTheProgramWhileTheSystemInformationWindowIsOpen) {
+  Application application(machine);
+  application.Initialize();
+  application.CreateForms();
+  PipeQuitRequests requests;
+  application.EndOnRequests(requests);
+  TForm1& main = *application.Form1();
+  bool modalOpen = false;
+  QTimer::singleShot(0, &main, [&] {
+    WhenModalLoopRuns(*application.Form3(), [&] {
+      modalOpen = true;
+      requests.Request();
+    });
+    main.SystemInformation1->trigger();
+  });
+  QTimer guard;
+  GuardTheLoop(guard);
+
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_TRUE(modalOpen);
   EXPECT_FALSE(main.isVisible());
 }
 

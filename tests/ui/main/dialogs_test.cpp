@@ -1,5 +1,6 @@
 // The About and System Information windows opened from the main window's menu, and RefreshSI
 // filling the latter from the main window's totals and the system's name.
+#include <QApplication>
 #include <memory>
 
 #include "../sysinfo/modal_helpers.h"
@@ -20,7 +21,7 @@ class DialogsTest : public CreatedWindowTest {
     Create();
     about = std::make_unique<TForm2>();
     systemInformation = std::make_unique<TForm3>(
-        SystemInformationHooks{[this] { form->RefreshSI(); }, [this] { return form->TrackBar1->Position(); }});
+        SystemInformationHooks{[this] { form->RefreshSI(); }, [this] { return form->RefreshSpeed(); }});
     form->AttachWindows(*about, *systemInformation);
   }
 
@@ -51,10 +52,14 @@ TEST_F(DialogsTest, RefreshSIWritesTheLatestTotalsAndTheSystemsName) {
 TEST(DialogsBeforeAttach, RefreshSIBeforeTheOtherWindowsExistDoesNothing) {
   ScriptedMachine scripted;
   TForm1 alone(scripted.services);
+  const int memoryReads = scripted.system.memoryReads;
   alone.RefreshSI();
   alone.SystemInformation1->trigger();
   alone.AboutQuarvelin1->trigger();
-  SUCCEED();
+  EXPECT_EQ(scripted.system.memoryReads, memoryReads) << "no figures taken for a window that does not exist";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  for (const QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 }
 
 TEST_F(DialogsTest, SystemInformationOpensFilledAndCentredOverTheMainWindow) {

@@ -194,7 +194,8 @@ TEST_F(LayoutTest, ListsColumnsAndTheTotalRowFromCreation) {
   for (const Column& c : columns) {
     EXPECT_EQ(c.list->headerItem()->text(c.column), QString::fromLatin1(c.caption));
     EXPECT_EQ(c.list->columnWidth(c.column), c.width) << c.caption;
-    EXPECT_TRUE(c.list->headerItem()->textAlignment(c.column) & c.alignment) << c.caption;
+    EXPECT_TRUE(Qt::Alignment(QFlag(c.list->headerItem()->textAlignment(c.column))).testAnyFlags(c.alignment))
+        << c.caption;
   }
   EXPECT_FALSE(drives->isHeaderHidden());
   EXPECT_TRUE(totals->isHeaderHidden());

@@ -110,13 +110,13 @@ TEST_F(RefreshTest, FirstRefreshSelectsTheFirstDriveAndSetsThePeriodToTheSliders
 
 TEST_F(RefreshTest, APassWithoutDrivesKeepsFirstRefreshAndThePanel) {
   ScriptedMachine empty;
-  TForm1 form(empty.services);
-  form.Timer1->Stop();
-  form.Flags().firstRefresh = true;
-  form.RefreshData();
-  EXPECT_TRUE(form.Flags().firstRefresh);
-  EXPECT_EQ(form.Label11->text(), QStringLiteral("C: [VOLUME]"));
-  EXPECT_EQ(form.ListView2->SubItem(0, 0), QStringLiteral("0 MB"));
+  TForm1 window(empty.services);
+  window.Timer1->Stop();
+  window.Flags().firstRefresh = true;
+  window.RefreshData();
+  EXPECT_TRUE(window.Flags().firstRefresh);
+  EXPECT_EQ(window.Label11->text(), QStringLiteral("C: [VOLUME]"));
+  EXPECT_EQ(window.ListView2->SubItem(0, 0), QStringLiteral("0 MB"));
 }
 
 // A drive table that tells when a pass reads it.
@@ -133,25 +133,25 @@ TEST_F(RefreshTest, RefreshNowPausesTheTimerAndStartsAFullPeriodAfterThePass) {
   AddUsualDrives(probed);
   Machine machine{probed,           scripted.registry, scripted.version, scripted.system,
                   scripted.windows, scripted.media,    scripted.files,   scripted.files};
-  TForm1 form(machine);
-  form.Timer1->Stop();
+  TForm1 window(machine);
+  window.Timer1->Stop();
   std::vector<bool> runningDuringPass;
-  probed.onRead = [&] { runningDuringPass.push_back(form.Timer_Refresh->Enabled()); };
-  const int started = form.Timer_Refresh->StartCount();
+  probed.onRead = [&] { runningDuringPass.push_back(window.Timer_Refresh->Enabled()); };
+  const int started = window.Timer_Refresh->StartCount();
 
-  RefreshNow(form);
+  RefreshNow(window);
   EXPECT_EQ(runningDuringPass, std::vector<bool>{false});
-  EXPECT_TRUE(form.Timer_Refresh->Enabled());
-  EXPECT_EQ(form.Timer_Refresh->StartCount(), started + 1) << "a full period counts from the end of the pass";
+  EXPECT_TRUE(window.Timer_Refresh->Enabled());
+  EXPECT_EQ(window.Timer_Refresh->StartCount(), started + 1) << "a full period counts from the end of the pass";
 
   // Showing the window runs a pass without touching the timer.
-  form.show();
-  ASSERT_TRUE(WaitForExposed(form));
+  window.show();
+  ASSERT_TRUE(WaitForExposed(window));
   EXPECT_EQ(runningDuringPass, (std::vector<bool>{false, true}));
 }
 
 TEST_F(RefreshTest, TimerTickRunsAPass) {
-  Form1().Flags().firstRefresh = false;  // the first pass would set the period to the slider's
+  Form1().Flags().firstRefresh = false;  // the first pass would set the refresh period
   Form1().Timer_Refresh->SetInterval(1);
   Form1().Timer_Refresh->Start();
   ASSERT_TRUE(WaitFor([&] { return Drives().RowCount() == 3; }));

@@ -308,7 +308,7 @@ TEST_P(RefreshMemory, ShowsWholeUngroupedMegabytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefreshMemory, ::testing::ValuesIn(kMemoryCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(SystemInformationWindow, DiskRowsUseTheFixedTotalsAsTheyStand) {
   struct Case {

@@ -72,7 +72,7 @@ TEST_P(NamingTable, NamesTheEditionFromTheRegistry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NamingTable, ::testing::ValuesIn(kNamingCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param) { return std::string(param.param.label); });
 
 TEST(NamingTableRows, FadingDependsOnTheVersionTextOnly) {
   for (const char* version : {"5.0", "5.1", "5.2", "6.0"}) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "base/rounded_percent.h"
+
 namespace quarvelin {
 namespace {
 

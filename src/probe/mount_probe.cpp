@@ -1,4 +1,4 @@
-#include "platform/linux/mount_probe.h"
+#include "probe/mount_probe.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,17 +12,24 @@
 
 #include "platform/drive_system.h"
 #include "platform/linux/unique_fd.h"
-#include "platform/linux/volume_names.h"
+#include "probe/device_names.h"
 
 namespace quarvelin {
 namespace {
 
 bool MeansMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// Whether the path is still the root of the mount with this id. Does not trigger an automount.
+// Counts one call that came back.
+void Step(ProbeProgress* progress) {
+  if (progress) progress->fetch_add(1, std::memory_order_relaxed);
+}
+
+// Whether the path is still the root of the mount with this id. Does not trigger an automount, and
+// takes the root's type from the cache, so a network file system is not asked here.
 int CheckRoot(const MountProbeRequest& request, MountProbeResult& result) {
   struct statx status {};
-  if (statx(AT_FDCWD, request.target.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &status) != 0) {
+  const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+  if (statx(AT_FDCWD, request.target.c_str(), flags, STATX_TYPE | STATX_MNT_ID, &status) != 0) {
     result.rootMissing = MeansMissing(errno);
     return errno;
   }
@@ -112,25 +119,30 @@ std::int64_t ClampedBytes(std::uint64_t count, std::uint64_t unit) {
   return static_cast<std::int64_t>(bytes);
 }
 
-void ProbeMount(const MountProbeRequest& request, MountProbeResult& result) {
+void ProbeMount(const MountProbeRequest& request, MountProbeResult& result, ProbeProgress* progress) {
   result = {};
-  if (const int error = CheckRoot(request, result); error != 0) {
-    result.reachCode = ReachCodeOfErrno(error);
+  const int rootError = CheckRoot(request, result);
+  Step(progress);
+  if (rootError != 0) {
+    result.reachCode = ReachCodeOfErrno(rootError);
     // A gone mount has nothing left to measure; a root we may not look into still has sizes.
     if (!result.rootMissing && !IsUnreachableCode(result.reachCode)) MeasurePath(request.target, result);
     return;
   }
   const UniqueFd folder(open(request.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int openError = errno;
+  Step(progress);
   if (!folder) {
-    const int error = errno;
-    result.reachCode = ReachCodeOfErrno(error);
-    result.rootMissing = MeansMissing(error);
+    result.reachCode = ReachCodeOfErrno(openError);
+    result.rootMissing = MeansMissing(openError);
     if (!result.rootMissing && !IsUnreachableCode(result.reachCode)) MeasurePath(request.target, result);
     return;
   }
   result.reachCode = ReadFirstEntry(folder.get());
+  Step(progress);
   if (IsUnreachableCode(result.reachCode)) return;
   MeasureFolder(folder.get(), result);
+  Step(progress);
   ReadNames(request, result);
 }
 

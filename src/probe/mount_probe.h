@@ -1,10 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 // The questions that touch a mounted file system itself, asked in one go. Any of them can hang
-// on a mount whose server is gone, so they run on a worker under a time limit (TimedMountProber).
+// on a mount whose server is gone, so only the probe helper process asks them.
 namespace quarvelin {
 
 struct MountProbeRequest {
@@ -25,9 +26,16 @@ struct MountProbeResult {
   std::string uuid;
 };
 
+// Counts the calls on a mount that have come back, so that a watcher can tell a slow mount (its
+// calls come back, late) from a dead one (one call never comes back).
+using ProbeProgress = std::atomic<std::uint32_t>;
+
 // Checks that the mount is still there, reads the first entry of its root, measures it, and reads
-// the device's names when asked. A mount found unreachable is not measured.
-void ProbeMount(const MountProbeRequest& request, MountProbeResult& result);
+// the device's names when asked. A mount found unreachable is not measured. Counts every call that
+// came back in progress when given.
+void ProbeMount(const MountProbeRequest& request, MountProbeResult& result, ProbeProgress* progress = nullptr);
+
+using ProbeFunction = void (*)(const MountProbeRequest&, MountProbeResult&, ProbeProgress*);
 
 // The reachability result for an errno value.
 int ReachCodeOfErrno(int error);

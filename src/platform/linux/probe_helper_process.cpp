@@ -1,0 +1,130 @@
+#include "platform/linux/probe_helper_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/linux/program_files_linux.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr const char* kHelperName = "quarvelin-probe";
+
+// posix_spawn's settings, released on every path.
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSettings() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  // The socket becomes standard input; every other descriptor is closed in the helper.
+  bool Prepare(int socket) {
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+    return posix_spawn_file_actions_adddup2(&actions_, socket, STDIN_FILENO) == 0 &&
+           posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+           posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+           posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0 &&
+           posix_spawnattr_setflags(&attributes_, flags) == 0 && posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+           posix_spawnattr_setsigdefault(&attributes_, &all) == 0 && posix_spawnattr_setpgroup(&attributes_, 0) == 0;
+  }
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+std::string ProbeHelperBesideExecutable() {
+  std::string path = LinuxProgramFiles().ExecutablePath();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash + 1);
+  path += kHelperName;
+  return path;
+}
+
+std::optional<ProbeHelperProcess> ProbeHelperProcess::Start(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+  UniqueFd ours(ends[0]);
+  UniqueFd theirs(ends[1]);
+  // Above the three standard descriptors, so that placing it on standard input is a real copy.
+  if (theirs.get() <= STDERR_FILENO) theirs = UniqueFd(fcntl(theirs.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  SpawnSettings settings;
+  if (!theirs || !settings.Prepare(theirs.get())) return std::nullopt;
+  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  char* const environment[] = {nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), settings.Actions(), settings.Attributes(), argv, environment) != 0)
+    return std::nullopt;
+  return ProbeHelperProcess(pid, std::move(ours));
+}
+
+ProbeHelperProcess::ProbeHelperProcess(ProbeHelperProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), socket_(std::move(other.socket_)) {}
+
+ProbeHelperProcess::~ProbeHelperProcess() {
+  if (pid_ > 0) ReapIfEnded(Abandon());
+}
+
+bool ProbeHelperProcess::Send(std::string_view message) {
+  for (;;) {
+    if (send(socket_.get(), message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+ProbeHelperProcess::Received ProbeHelperProcess::TryReceive(std::string& buffer, std::size_t& size) {
+  for (;;) {
+    const ssize_t got = recv(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (got > 0 && static_cast<std::size_t>(got) <= buffer.size()) {
+      size = static_cast<std::size_t>(got);
+      return Received::kMessage;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::kNothing;
+    // Closed, failed, or a message too long to be one of ours.
+    return Received::kEnded;
+  }
+}
+
+pid_t ProbeHelperProcess::Abandon() {
+  const pid_t pid = std::exchange(pid_, -1);
+  if (pid > 0) kill(pid, SIGKILL);
+  socket_ = UniqueFd();
+  return pid;
+}
+
+bool ReapIfEnded(pid_t pid) {
+  if (pid <= 0) return true;
+  int status = 0;
+  for (;;) {
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return true;
+    if (reaped == 0) return false;
+    if (errno != EINTR) return true;  // not our child (any more)
+  }
+}
+
+}  // namespace quarvelin

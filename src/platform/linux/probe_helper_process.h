@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/unique_fd.h"
+
+namespace quarvelin {
+
+// The probe helper beside the running executable (its real folder), so that every program of
+// ours in the same folder finds it. Empty when the executable's path cannot be read.
+std::string ProbeHelperBesideExecutable();
+
+// One probe helper process, connected by a sequenced-packet socket pair (one message each way
+// per survey). It is started with posix_spawn and inherits nothing but its end of the socket
+// (as standard input; standard output and error go to /dev/null), an empty environment, no
+// blocked or caught signals, and a process group of its own, so a terminal's Ctrl+C reaches only
+// the program. Nothing here ever blocks: the socket is non-blocking and the process is reaped
+// only when it has ended.
+class ProbeHelperProcess {
+ public:
+  // nullopt when the helper cannot be started.
+  static std::optional<ProbeHelperProcess> Start(const std::string& path);
+
+  ProbeHelperProcess(ProbeHelperProcess&& other) noexcept;
+  ProbeHelperProcess& operator=(ProbeHelperProcess&&) = delete;
+  ProbeHelperProcess(const ProbeHelperProcess&) = delete;
+  ProbeHelperProcess& operator=(const ProbeHelperProcess&) = delete;
+  // Kills the helper; reaps it when it has already ended, never waits for it.
+  ~ProbeHelperProcess();
+
+  // False when the helper is gone or the message cannot be sent.
+  bool Send(std::string_view message);
+  enum class Received { kNothing, kMessage, kEnded };
+  // Takes an answer that has come, without waiting. kEnded: the helper is gone.
+  Received TryReceive(std::string& buffer, std::size_t& size);
+  // Readable when an answer has come or the helper has gone.
+  int Fd() const { return socket_.get(); }
+
+  pid_t Pid() const { return pid_; }
+  // Ends the helper and gives its id, to be reaped later; the object no longer owns it.
+  pid_t Abandon();
+
+ private:
+  ProbeHelperProcess(pid_t pid, UniqueFd socket) : pid_(pid), socket_(std::move(socket)) {}
+
+  pid_t pid_ = -1;
+  UniqueFd socket_;
+};
+
+// Reaps the process when it has ended, without waiting. True when it is gone.
+bool ReapIfEnded(pid_t pid);
+
+}  // namespace quarvelin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "probe/mount_probe.h"
+
+// The two messages between the program and its probe helper: one with every request of a survey,
+// one with every answer. Each request and answer names its slot (the drive letter's index), so
+// the answers can come back for a part of the requests. Both sides are built from this file.
+namespace quarvelin {
+
+inline constexpr int kProbeSlots = 26;
+// Room for 26 requests whose paths have the longest length a path may have.
+inline constexpr std::size_t kProbeMessageCapacity = 256 * 1024;
+
+struct ProbeRequestHeader {
+  std::uint32_t serial = 0;
+  // A call on a mount that has not come back after this long counts as stuck.
+  std::uint32_t stallLimitMs = 0;
+};
+
+struct ProbeAnswerHeader {
+  std::uint32_t serial = 0;
+  // The slot whose probe is stuck; no answers follow for it or for the slots after it. -1: none.
+  std::int32_t stuckSlot = -1;
+};
+
+// Message texts are built into a string kept by the caller, so that a survey allocates nothing
+// once the string has grown to its size.
+void BeginRequests(std::string& message, const ProbeRequestHeader& header);
+void AddRequest(std::string& message, int slot, const MountProbeRequest& request);
+void BeginAnswers(std::string& message, const ProbeAnswerHeader& header);
+void AddAnswer(std::string& message, int slot, const MountProbeResult& result);
+
+// Reads a message part by part. A part that does not fit or a slot out of range makes it broken.
+class ProbeMessageReader {
+ public:
+  explicit ProbeMessageReader(std::string_view message) : rest_(message) {}
+
+  bool ReadHeader(ProbeRequestHeader& header);
+  bool ReadHeader(ProbeAnswerHeader& header);
+  // False at the end of the message or when it is broken.
+  bool ReadRequest(int& slot, MountProbeRequest& request);
+  bool ReadAnswer(int& slot, MountProbeResult& result);
+  bool Broken() const { return broken_; }
+
+ private:
+  bool Bytes(void* data, std::size_t size);
+  template <typename T>
+  bool Number(T& value) {
+    return Bytes(&value, sizeof value);
+  }
+  bool Text(std::string& text);
+  bool Slot(int& slot);
+
+  std::string_view rest_;
+  bool broken_ = false;
+};
+
+}  // namespace quarvelin

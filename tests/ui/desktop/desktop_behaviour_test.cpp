@@ -1,0 +1,117 @@
+// The program among the desktop's other programs: its icon on every window, Esc closing its
+// dialogs, its error box titled like the program, and a drive's folder opened by a double click.
+#include <QMessageBox>
+#include <QTimer>
+
+#include "../sysinfo/modal_helpers.h"
+#include "desktop_fixture.h"
+#include "ui/controls/application_title.h"
+#include "ui/controls/handler_guard.h"
+
+namespace quarvelin::testing {
+namespace {
+
+class DesktopBehaviourTest : public DesktopTest {
+ protected:
+  void DoubleClickRow(ReportList& list, int row) {
+    const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
+    MouseClick(list.viewport(), at);
+    SendMouse(list.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    SendMouse(list.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+};
+
+TEST_F(DesktopBehaviourTest, TheApplicationAndEachWindowCarryTheIconWithTransparencyInEverySize) {
+  Start();
+  for (const QIcon& icon :
+       {QApplication::windowIcon(), Form1().windowIcon(), Form2().windowIcon(), Form3().windowIcon()}) {
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+      const QImage picture = icon.pixmap(size).toImage();
+      EXPECT_EQ(picture.size(), QSize(size, size));
+      EXPECT_TRUE(picture.hasAlphaChannel()) << size;
+      EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "a transparent corner at " << size;
+    }
+  }
+}
+
+TEST_F(DesktopBehaviourTest, EscClosesSystemInformationAndAboutAsCancel) {
+  Start();
+  Form1().show();
+  ASSERT_TRUE(WaitForExposed(Form1()));
+  for (Form* dialog : std::vector<Form*>{&Form3(), &Form2()}) {
+    WhenModalLoopRuns(*dialog, [dialog] {
+      QWidget* focused = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+      KeyClick(focused, Qt::Key_Escape);
+    });
+    if (dialog == &Form3()) {
+      Form1().SystemInformation1Click(Form1().SystemInformation1);
+      EXPECT_FALSE(Form3().Timer1->Enabled()) << "closing stops the window's timer";
+    } else {
+      Form1().AboutQuarvelin1Click(Form1().AboutQuarvelin1);
+    }
+    EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  }
+  EXPECT_TRUE(Form1().isVisible()) << "Esc in a dialog leaves the main window open";
+}
+
+TEST_F(DesktopBehaviourTest, TheErrorBoxIsTitledWithTheApplicationsTitle) {
+  Start();
+  ASSERT_EQ(ApplicationTitle(), QStringLiteral("Quarvelin XP 2.32"));
+  QString title;
+  QString text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  QTimer::singleShot(5000, [] {
+    if (QWidget* left = QApplication::activeModalWidget()) left->close();  // never hangs
+  });
+  RunHandler([] { throw std::runtime_error("The settings file cannot be written."); });
+  EXPECT_EQ(title, QStringLiteral("Quarvelin XP 2.32"));
+  EXPECT_EQ(text, QStringLiteral("The settings file cannot be written."));
+}
+
+TEST_F(DesktopBehaviourTest, ADoubleClickOpensTheDrivesMountPointInTheFileManager) {
+  Start();
+  ShowMainWindowOpen();
+  DoubleClickRow(*Form1().ListView1, 1);
+  ASSERT_EQ(scripted.fileManager.opened, std::vector<std::string>{"/srv/data"});
+  EXPECT_TRUE(Form1().ListView1->Selected(1));
+  DoubleClickRow(*Form1().ListView1, 0);
+  EXPECT_EQ(scripted.fileManager.opened, (std::vector<std::string>{"/srv/data", "/"}));
+  EXPECT_TRUE(Form1().isVisible());
+}
+
+TEST_F(DesktopBehaviourTest, AnUnreachableDriveIsNotOpened) {
+  scripted.drives.Drive('E').reachCode = kBadNetPath;
+  Start();
+  ShowMainWindowOpen();
+  ASSERT_EQ(Form1().ListView1->Caption(2).left(2), QStringLiteral("E:"));
+  DoubleClickRow(*Form1().ListView1, 2);
+  EXPECT_TRUE(scripted.fileManager.opened.empty());
+
+  // Reachable again: the next refresh lets it open.
+  scripted.drives.Drive('E').reachCode = kEntryFound;
+  Form1().RefreshData();
+  DoubleClickRow(*Form1().ListView1, 2);
+  EXPECT_EQ(scripted.fileManager.opened, std::vector<std::string>{"/net/share"});
+}
+
+TEST_F(DesktopBehaviourTest, EnterInTheDriveListStillPressesCloseAndOpensNothing) {
+  Start();
+  ShowMainWindowOpen();
+  Form1().ListView1->setFocus();
+  SignalCount closeClicks(Form1().Button_Close, &QPushButton::clicked);
+  KeyClick(Form1().ListView1, Qt::Key_Return);
+  EXPECT_EQ(closeClicks.count(), 1);
+  EXPECT_TRUE(scripted.fileManager.opened.empty());
+}
+
+}  // namespace
+}  // namespace quarvelin::testing
