@@ -6,7 +6,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
-#include "cli/program_version.h"
+#include "base/program_version.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/quit_signals_linux.h"
 

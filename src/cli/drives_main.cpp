@@ -13,7 +13,7 @@
 
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
-#include "cli/program_version.h"
+#include "base/program_version.h"
 #include "platform/linux/linux_drive_system.h"
 #include "platform/linux/unique_fd.h"
 

@@ -54,7 +54,14 @@ std::optional<int> WarningLevelOf(std::string_view text) {
   return level;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The message followed by the value in single quotes.
+std::string WithQuoted(std::string_view message, std::string_view value) {
+  std::string text(message);
+  text.push_back('\'');
+  text.append(value);
+  text.push_back('\'');
+  return text;
+}
 
 // Reads one argument; an error text when it is not good.
 std::string ReadArgument(std::span<const std::string_view> arguments, std::size_t& index, DrivesOptions& options,
@@ -81,12 +88,12 @@ std::string ReadArgument(std::span<const std::string_view> arguments, std::size_
   } else if (ValueOption("--warning").Match(arguments, index, value)) {
     if (!value) return "option --warning needs a number from 0 to 100";
     const auto level = WarningLevelOf(*value);
-    if (!level) return "option --warning takes a whole number from 0 to 100, not " + Quoted(*value);
+    if (!level) return WithQuoted("option --warning takes a whole number from 0 to 100, not ", *value);
     options.warningLevel = *level;
   } else if (argument.starts_with('-')) {
-    return "unknown option " + Quoted(argument);
+    return WithQuoted("unknown option ", argument);
   } else {
-    return "unexpected argument " + Quoted(argument);
+    return WithQuoted("unexpected argument ", argument);
   }
   return {};
 }
