@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/program_version.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
-#include "base/program_version.h"
 #include "platform/linux/linux_drive_system.h"
 #include "platform/linux/unique_fd.h"
 
