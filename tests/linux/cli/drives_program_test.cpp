@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -262,7 +263,21 @@ TEST(DrivesProgram, ADeadMountIsUnreachableAndCannotHoldTheProgram) {
     }
   } cleanup{helper, hang};
 
-  const ChildRun run = RunChild({kProgram, "--json"}, ChildEnvironment(), std::chrono::seconds(60));
+  // The live table's lines of "/" and the dead mount only, so that mounts other tests make at the
+  // same time cannot take the letters.
+  const std::string table = (folder.Path() / "dead.mountinfo").string();
+  {
+    std::ifstream live("/proc/self/mountinfo");
+    std::ofstream kept(table);
+    for (std::string line; std::getline(live, line);) {
+      std::istringstream fields(line);
+      std::string field, mountPoint;
+      for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
+      if (mountPoint == "/" || mountPoint == target) kept << line << '\n';
+    }
+  }
+  const ChildRun run =
+      RunChild({kProgram, "--json", "--tab-file", table}, ChildEnvironment(), std::chrono::seconds(60));
   ASSERT_FALSE(run.killed) << "quarvelin-drives did not end";
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   // The probe limit is a few hundred ms; the bound leaves room for a slow, sanitized build.
@@ -280,12 +295,12 @@ TEST(DrivesProgram, ADeadMountIsUnreachableAndCannotHoldTheProgram) {
   }
   EXPECT_TRUE(found) << run.out;
 
-  const ChildRun table = RunChild({kProgram}, ChildEnvironment(), std::chrono::seconds(60));
-  ASSERT_EQ(table.exitStatus, 0);
+  const ChildRun people = RunChild({kProgram, "--tab-file", table}, ChildEnvironment(), std::chrono::seconds(60));
+  ASSERT_EQ(people.exitStatus, 0);
   bool unreachableLine = false;
-  for (const auto& line : Lines(table.out))
+  for (const auto& line : Lines(people.out))
     unreachableLine = unreachableLine || (line.find(target) != std::string::npos && line.ends_with("unreachable"));
-  EXPECT_TRUE(unreachableLine) << table.out;
+  EXPECT_TRUE(unreachableLine) << people.out;
 }
 #endif
 
