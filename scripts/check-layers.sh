@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source includes from a layer above its own, or uses Qt below the windows.
 # Layers, lowest first: base; platform interfaces; drives and settings; the Linux services;
-# ui; app. src/CMakeLists.txt links the targets in the same order.
+# ui; app. The terminal view (cli) stands beside ui, on the Linux services.
+# src/CMakeLists.txt links the targets in the same order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,10 +47,12 @@ check_folder "$(DEPTH=1 sources src/platform)" "$interfaces" no
 check_folder "$(sources src/drives src/settings)" "$core" no
 check_folder "$(sources src/probe)" '^(base/|platform/[^/]+$|platform/linux/unique_fd\.h$|probe/)' no
 check_folder "$(sources src/platform/linux)" '^(base|platform|probe)/' no
+# The terminal view: the Linux services and the drive records, never Qt.
+check_folder "$(sources src/cli)" '^(base/|platform/|probe/|drives/|settings/|cli/)' no
 check_folder "$(sources src/ui)" '^(base/|platform/[^/]+$|drives/|settings/|ui/)' yes
 check_folder "$(sources src/app)" '^(base/|platform/[^/]+$|drives/|settings/|ui/|app/)' yes
 # Test support and the unit tests link no Qt and no Linux services; the Linux tests link no windows.
-check_folder "$(sources tests/unit)" '^(base/|platform/[^/]+$|drives/|settings/|probe/probe_messages\.h$|[^/]+$)' no
+check_folder "$(sources tests/unit)" '^(base/|platform/[^/]+$|drives/|settings/|cli/|probe/probe_messages\.h$|[^/]+$)' no
 check_folder "$(sources tests/support | grep -v -e ui_events.h -e ui_test_main.cpp)" \
   '^(base/|platform/[^/]+$|drives/|settings/|[^/]+$)' no
 check_folder "$(sources tests/linux)" '^(base/|platform/|probe/|drives/|settings/|\.\./drives/[^/]+$|[^/]+$)' no

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config clang-format git
   clang libclang-rt-dev  # the settings file's fuzz target (libFuzzer)
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libmount-dev libblkid-dev
+  libmount-dev libblkid-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
   xvfb xauth imagemagick

@@ -1,10 +1,23 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "base/program_version.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/quit_signals_linux.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int PrintTo(std::FILE* stream, std::string_view text, int status) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+  return written ? status : EXIT_FAILURE;
+}
+
+int RunWindows(int argc, char** argv) {
   QApplication qt(argc, argv);
   quarvelin::LinuxQuitSignals quitSignals;
   quarvelin::LinuxMachine machine(&quitSignals);
@@ -13,4 +26,22 @@ int main(int argc, char** argv) {
   application.CreateForms();
   application.EndOnRequests(quitSignals);
   return application.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Decided before the application object exists: it would need a display.
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (quarvelin::ChooseStart(arguments, quarvelin::ReadDisplayEnvironment())) {
+    case quarvelin::StartChoice::kPrintHelp:
+      return PrintTo(stdout, quarvelin::WindowProgramHelpText(), EXIT_SUCCESS);
+    case quarvelin::StartChoice::kPrintVersion:
+      return PrintTo(stdout, quarvelin::VersionText("quarvelin"), EXIT_SUCCESS);
+    case quarvelin::StartChoice::kNoDisplay:
+      return PrintTo(stderr, quarvelin::NoDisplayText(), EXIT_FAILURE);
+    case quarvelin::StartChoice::kRunWindows:
+      break;
+  }
+  return RunWindows(argc, argv);
 }

@@ -33,7 +33,9 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
   prober_.BeginPass();
-  const bool changed = reader_.Read(entries_) != MountTableReader::Result::kUnchanged;
+  const MountTableReader::Result read = reader_.Read(entries_);
+  tableReadable_ = read != MountTableReader::Result::kUnreadable;
+  const bool changed = read != MountTableReader::Result::kUnchanged;
   if (changed) {
     lister_.List(entries_, listed_);
     letters_.Assign(entries_, listed_, mountOf_);
@@ -57,7 +59,7 @@ bool LinuxDriveSystem::StartSurvey(int letterIndex, bool tableChanged) {
   if (tableChanged) TakeMount(slot, entries_[static_cast<std::size_t>(mountIndex)]);
   // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
   EnsureKind(slot);
-  if (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable) AskProbe(slot);
+  if (askEveryDriveAhead_ || (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable)) AskProbe(slot);
   return true;
 }
 

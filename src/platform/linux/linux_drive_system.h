@@ -44,6 +44,11 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
 
+  // Asks for removable and CD-ROM drives ahead too, in the one batch of each survey, for a caller
+  // that goes on to examine them (a one-off survey that lists every drive).
+  void AskEveryDriveAhead(bool every) { askEveryDriveAhead_ = every; }
+  // False when the latest survey could not read the mount table (it then found no drives).
+  bool MountTableReadable() const { return tableReadable_; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
@@ -98,6 +103,8 @@ class LinuxDriveSystem : public DriveSystem {
   std::array<Slot, kDriveLetterCount> slots_{};
   MountProbeRequest request_;
   unsigned errorMode_ = 0;
+  bool tableReadable_ = true;
+  bool askEveryDriveAhead_ = false;
 };
 
 }  // namespace quarvelin

@@ -1,0 +1,205 @@
+#include "cli/drive_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scripted_drive_system.h"
+
+namespace quarvelin {
+namespace {
+
+using testing::ScriptedDrive;
+using testing::ScriptedDriveSystem;
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+constexpr std::string_view kRed = "\x1b[31m";
+
+ScriptedDrive At(ScriptedDrive drive, std::string rootFolder) {
+  drive.rootFolder = std::move(rootFolder);
+  return drive;
+}
+
+// A: removable, C: fixed, D: CD-ROM, E: RAM disk, F: an almost full fixed disk, G: a fixed disk
+// that cannot be measured, Z: a network drive whose server is gone.
+ScriptedDriveSystem Machine() {
+  return ScriptedDriveSystem{
+      At({'A', kDriveRemovable, kEntryFound, 0, 0, "STICK", "vfat", 0x1234ABCD}, "/media/stick"),
+      At({'C', kDriveFixed, kEntryFound, 100 * kGiB, 25 * kGiB, "SYSTEM", "ext4", 0x0000ABCD}, "/"),
+      At({'D', kDriveCdRom, kNotReady, std::nullopt, std::nullopt, "", "", 0, 0, true}, "/media/cdrom"),
+      At({'E', kDriveRamDisk, kEntryFound, 2 * kGiB, 2 * kGiB, "/tmp", "tmpfs", 0x11112222}, "/tmp"),
+      At({'F', kDriveFixed, kEntryFound, 1000 * kMiB, 50 * kMiB, "/srv/data", "xfs", 0xFFFF0001}, "/srv/data"),
+      At({'G', kDriveFixed, kEntryFound, std::nullopt, std::nullopt, "/mnt/gone", "ext4"}, "/mnt/gone"),
+      At({'Z', kDriveRemote, kDeviceGone, kGiB, kGiB, "SHARE", "nfs4", 1}, "/mnt/share"),
+  };
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(DriveView, RecordsAreTheWindowsRecordsOneALine) {
+  ScriptedDriveSystem machine = Machine();
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  EXPECT_EQ(FormatRecords(survey),
+            "C:,3,SYSTEM,ext4,0000-ABCD,104857600,26214400,25\n"
+            "E:,6,/tmp,tmpfs,1111-2222,2097152,2097152,100\n"
+            "F:,3,/srv/data,xfs,FFFF-0001,1024000,51200,5\n"
+            "G:,3,/mnt/gone,ext4,0000-0000,0,0,100\n"
+            "Z:,-4,,,,0,0,100\n");
+  EXPECT_EQ(machine.maskReads, 1);  // one survey
+}
+
+TEST(DriveView, AllAddsRemovableAndCdRomDrives) {
+  ScriptedDriveSystem machine = Machine();
+  const DriveSurvey survey = SurveyDrives(machine, true);
+  ASSERT_EQ(survey.rows.size(), 7u);
+  EXPECT_EQ(survey.rows[0].drive, "A:");
+  EXPECT_EQ(survey.rows[0].kind, kDriveRemovable);
+  EXPECT_EQ(survey.rows[2].drive, "D:");
+  EXPECT_EQ(survey.rows[2].kind, kDriveCdRom);
+  EXPECT_FALSE(survey.rows[2].Measurable());
+  // Neither is a fixed drive, so the totals stay those of C:, F: and G:.
+  EXPECT_EQ(survey.fixedTotals.totalKB, 104857600 + 1024000);
+}
+
+TEST(DriveView, TableForPeopleWithTotalLine) {
+  ScriptedDriveSystem machine = Machine();
+  const std::string table = FormatTable(SurveyDrives(machine, false), TableStyle{});
+  EXPECT_EQ(table,
+            "Drive  Mounted on / label  File system  Kind           Total       Free  Used\n"
+            "C:     / (SYSTEM)          ext4         Fixed     102 400 MB  25 600 MB  75%\n"
+            "E:     /tmp                tmpfs        RAM Disk    2 048 MB   2 048 MB  0%\n"
+            "F:     /srv/data           xfs          Fixed       1 000 MB      50 MB  95%\n"
+            "G:     /mnt/gone           ext4         Fixed              -          -  not measurable\n"
+            "Z:     /mnt/share                       Network            -          -  unreachable\n"
+            "TOTAL  fixed drives                               103 400 MB  25 650 MB  75%\n");
+  EXPECT_EQ(table.find('\x1b'), std::string::npos);
+}
+
+TEST(DriveView, ColourMarksDrivesAtOrAboveTheWarningLevelOnly) {
+  ScriptedDriveSystem machine = Machine();
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  const struct {
+    int warningLevel;
+    std::vector<bool> red;  // per line: heading, C, E, F, G, Z, TOTAL
+  } cases[] = {
+      {90, {false, false, false, true, false, false, false}},
+      {75, {false, true, false, true, false, false, false}},  // exactly at the level is red
+      {76, {false, false, false, true, false, false, false}},
+      {96, {false, false, false, false, false, false, false}},
+      {0, {false, true, true, true, false, false, false}},  // never the unmeasured, unreachable or TOTAL lines
+  };
+  for (const auto& c : cases) {
+    const auto lines = Lines(FormatTable(survey, TableStyle{true, c.warningLevel}));
+    ASSERT_EQ(lines.size(), c.red.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const bool red = lines[i].find(kRed) != std::string::npos;
+      EXPECT_EQ(red, c.red[i]) << "level " << c.warningLevel << ": " << lines[i];
+      if (red) {
+        EXPECT_TRUE(lines[i].ends_with("%\x1b[0m")) << lines[i];
+      }
+    }
+  }
+  // Without colour, the level changes nothing.
+  EXPECT_EQ(FormatTable(survey, TableStyle{false, 0}), FormatTable(survey, TableStyle{false, 90}));
+}
+
+TEST(DriveView, TableKeepsTerminalControlsOutAndAlignsWideTexts) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 4 * kMiB, 2 * kMiB, "Données", "ext4"}, "/"),
+      At({'D', kDriveFixed, kEntryFound, 4 * kMiB, kMiB, "/mnt/\x1b[2Jx", "ext4"}, "/mnt/\x1b[2Jx"),
+  };
+  const auto lines = Lines(FormatTable(SurveyDrives(machine, false), TableStyle{}));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[1].starts_with("C:     / (Données)  ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("D:     /mnt/?[2Jx  ")) << lines[2];
+  // "ext4" stands in the same terminal column on both lines: "é" takes two bytes but one column.
+  auto column = [](const std::string& line, std::string_view text = "ext4") {
+    const std::string before = line.substr(0, line.find(text));
+    return std::count_if(before.begin(), before.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+  };
+  EXPECT_EQ(column(lines[1]), column(lines[2]));
+  EXPECT_EQ(column(lines[0], "File system"), column(lines[1]));
+}
+
+TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
+  ScriptedDriveSystem machine = Machine();
+  const std::string text = FormatJson(SurveyDrives(machine, false));
+  ASSERT_TRUE(text.ends_with("}\n"));
+  const auto json = nlohmann::json::parse(text);
+  ASSERT_EQ(json.at("drives").size(), 5u);
+
+  const auto& c = json["drives"][0];
+  EXPECT_EQ(c, nlohmann::json::parse(R"({"drive": "C:", "mountPoint": "/", "label": "SYSTEM",
+      "fileSystem": "ext4", "serial": "0000-ABCD", "kind": 3, "kindName": "Fixed", "unreachable": false,
+      "totalBytes": 107374182400, "freeBytes": 26843545600, "usedPercent": 75})"));
+  const auto& e = json["drives"][1];
+  EXPECT_EQ(e["kind"], 6);
+  EXPECT_EQ(e["kindName"], "RAM Disk");
+  EXPECT_EQ(e["usedPercent"], 0);
+
+  const auto& g = json["drives"][3];
+  EXPECT_EQ(g["drive"], "G:");
+  EXPECT_FALSE(g["unreachable"]);
+  EXPECT_TRUE(g["totalBytes"].is_null());
+  EXPECT_TRUE(g["freeBytes"].is_null());
+  EXPECT_TRUE(g["usedPercent"].is_null());
+
+  const auto& z = json["drives"][4];
+  EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "",
+      "fileSystem": "", "serial": null, "kind": 4, "kindName": "Network", "unreachable": true,
+      "totalBytes": null, "freeBytes": null, "usedPercent": null})"));
+
+  EXPECT_EQ(json["fixedTotals"], nlohmann::json::parse(R"({"totalBytes": 108422758400,
+      "freeBytes": 26895974400, "usedBytes": 81526784000, "usedPercent": 75})"));
+}
+
+TEST(DriveView, JsonOfNoDrivesAndOfTextsThatAreNotUtf8) {
+  ScriptedDriveSystem empty;
+  EXPECT_EQ(nlohmann::json::parse(FormatJson(SurveyDrives(empty, false))),
+            nlohmann::json::parse(R"({"drives": [], "fixedTotals": {"totalBytes": 0, "freeBytes": 0,
+                "usedBytes": 0, "usedPercent": 0}})"));
+
+  ScriptedDriveSystem latin1{At({'C', kDriveFixed, kEntryFound, kMiB, kMiB, "caf\xe9", "ext4"}, "/\"q\"\\")};
+  const auto json = nlohmann::json::parse(FormatJson(SurveyDrives(latin1, false)));
+  EXPECT_EQ(json["drives"][0]["label"], "caf\xef\xbf\xbd");
+  EXPECT_EQ(json["drives"][0]["mountPoint"], "/\"q\"\\");
+}
+
+TEST(DriveView, FixedTotalsFollowTheWindowsRule) {
+  // Only records whose type code is exactly "3" count: not an unreachable fixed drive ("-3").
+  ScriptedDriveSystem machine{
+      {'C', kDriveFixed, kEntryFound, 8 * kMiB, 1 * kMiB},
+      {'D', kDriveFixed, kBadNetPath, 8 * kMiB, 1 * kMiB},
+      {'E', kDriveRemote, kEntryFound, 8 * kMiB, 1 * kMiB},
+  };
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  EXPECT_EQ(survey.fixedTotals.totalKB, 8192);
+  EXPECT_EQ(survey.fixedTotals.freeKB, 1024);
+  EXPECT_EQ(survey.fixedTotals.usedKB, 7168);
+  EXPECT_EQ(survey.fixedTotals.utilizationPercent, 88);  // 12.5 % free rounds to 12
+  EXPECT_TRUE(survey.rows[1].unreachable);
+  EXPECT_EQ(survey.rows[1].kind, kDriveFixed);
+}
+
+TEST(DriveView, KindNames) {
+  const struct {
+    int kind;
+    std::string_view name;
+  } cases[] = {{0, "Unknown"}, {1, "No root"}, {2, "Removable"}, {3, "Fixed"},
+               {4, "Network"}, {5, "CD-ROM"},  {6, "RAM Disk"},  {7, "Unknown"}};
+  for (const auto& c : cases) EXPECT_EQ(KindName(c.kind), c.name) << c.kind;
+}
+
+}  // namespace
+}  // namespace quarvelin

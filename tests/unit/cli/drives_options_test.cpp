@@ -1,0 +1,92 @@
+#include "cli/drives_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvelin {
+namespace {
+
+ParsedDrivesOptions Parse(std::vector<std::string_view> arguments) { return ParseDrivesOptions(arguments); }
+
+TEST(DrivesOptions, WithoutArgumentsPrintsTheTableOfTheLiveDrives) {
+  const ParsedDrivesOptions parsed = Parse({});
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.form, OutputForm::kTable);
+  EXPECT_FALSE(parsed.options.all);
+  EXPECT_FALSE(parsed.options.tabFile.has_value());
+  EXPECT_EQ(parsed.options.warningLevel, 90);
+  EXPECT_FALSE(parsed.options.help);
+  EXPECT_FALSE(parsed.options.version);
+}
+
+TEST(DrivesOptions, ReadsEveryOptionInBothValueForms) {
+  ParsedDrivesOptions parsed = Parse({"--json", "--all", "--tab-file", "saved.mountinfo", "--warning", "75"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.form, OutputForm::kJson);
+  EXPECT_TRUE(parsed.options.all);
+  EXPECT_EQ(parsed.options.tabFile, "saved.mountinfo");
+  EXPECT_EQ(parsed.options.warningLevel, 75);
+
+  parsed = Parse({"--records", "--tab-file=/tmp/a b", "--warning=0", "--records"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.form, OutputForm::kRecords);
+  EXPECT_EQ(parsed.options.tabFile, "/tmp/a b");
+  EXPECT_EQ(parsed.options.warningLevel, 0);
+
+  // A file name that looks like an option is still the option's value.
+  parsed = Parse({"--tab-file", "--json"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.tabFile, "--json");
+  EXPECT_EQ(parsed.options.form, OutputForm::kTable);
+
+  EXPECT_TRUE(Parse({"-h"}).options.help);
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+}
+
+TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--jsn"}, "unknown option '--jsn'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--all", "extra"}, "unexpected argument 'extra'"},
+      {{"--tab-file"}, "option --tab-file needs a file name"},
+      {{"--tab-file="}, "option --tab-file needs a file name"},
+      {{"--warning"}, "option --warning needs a number from 0 to 100"},
+      {{"--warning", "101"}, "option --warning takes a whole number from 0 to 100, not '101'"},
+      {{"--warning", "-1"}, "option --warning takes a whole number from 0 to 100, not '-1'"},
+      {{"--warning=9x"}, "option --warning takes a whole number from 0 to 100, not '9x'"},
+      {{"--warning="}, "option --warning takes a whole number from 0 to 100, not ''"},
+      {{"--warning", "99999999999999999999"},
+       "option --warning takes a whole number from 0 to 100, not '99999999999999999999'"},
+      {{"--records", "--json"}, "--records and --json cannot be combined"},
+      {{"--json", "--records"}, "--records and --json cannot be combined"},
+      // The first fault is the one named.
+      {{"--bad", "--worse"}, "unknown option '--bad'"},
+      {{"--warningx=5"}, "unknown option '--warningx=5'"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (auto argument : c.arguments) shown.append(argument).push_back(' ');
+    const ParsedDrivesOptions parsed = ParseDrivesOptions(c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << shown;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}
+
+TEST(DrivesOptions, HelpNamesEveryOption) {
+  const std::string_view help = DrivesHelpText();
+  for (std::string_view option :
+       {"--records", "--json", "--all", "--tab-file FILE", "--warning N", "--help", "--version", "NO_COLOR"})
+    EXPECT_NE(help.find(option), std::string_view::npos) << option;
+  EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
+  EXPECT_TRUE(help.ends_with("\n"));
+}
+
+}  // namespace
+}  // namespace quarvelin
