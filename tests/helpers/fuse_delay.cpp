@@ -8,7 +8,6 @@
 // several threads, so a slow request does not hold the others. The caller unmounts the mount
 // point after killing it.
 #define FUSE_USE_VERSION 312
-#include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "fuse_serve.h"
 
 namespace {
 
@@ -119,26 +120,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   delay = std::chrono::milliseconds(std::atoi(argv[2]));
-  char program[] = "quarvelin_fuse_delay";
-  char option[] = "-o";
-  char mountOptions[] = "subtype=sshfs,fsname=delay@slow:/";
-  char* fuseArgv[] = {program, option, mountOptions, nullptr};
-  fuse_args args = FUSE_ARGS_INIT(3, fuseArgv);
-  const fuse_lowlevel_ops operations = DelayedOperations();
-  fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);
-  fuse_opt_free_args(&args);
-  if (!session) return 1;
-  if (fuse_set_signal_handlers(session) != 0 || fuse_session_mount(session, argv[1]) != 0) {
-    fuse_session_destroy(session);
-    return 1;
-  }
-  std::fputs("ready\n", stdout);
-  std::fflush(stdout);
-  fuse_loop_config* config = fuse_loop_cfg_create();
-  const int result = fuse_session_loop_mt(session, config);
-  fuse_loop_cfg_destroy(config);
-  fuse_session_unmount(session);
-  fuse_remove_signal_handlers(session);
-  fuse_session_destroy(session);
-  return result == 0 ? 0 : 1;
+  return quarvelin::testing::ServeFuse(argv[1], "quarvelin_fuse_delay", "delay@slow:/", DelayedOperations(),
+                                       quarvelin::testing::FuseLoop::kThreads);
 }

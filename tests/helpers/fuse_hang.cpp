@@ -6,12 +6,10 @@
 //
 // Writes "ready" and a line end to its standard output once mounted. Killing it releases every
 // pending request with ENOTCONN; the caller unmounts the mount point afterwards.
-#define FUSE_USE_VERSION 34
-#include <fuse_lowlevel.h>
-#include <unistd.h>
-
+#define FUSE_USE_VERSION 312
 #include <cstdio>
-#include <cstring>
+
+#include "fuse_serve.h"
 
 namespace {
 
@@ -44,24 +42,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <mount point>\n", argv[0]);
     return 2;
   }
-  char program[] = "quarvelin_fuse_hang";
-  char option[] = "-o";
-  char mountOptions[] = "subtype=sshfs,fsname=hang@unreachable:/";
-  char* fuseArgv[] = {program, option, mountOptions, nullptr};
-  fuse_args args = FUSE_ARGS_INIT(3, fuseArgv);
-  const fuse_lowlevel_ops operations = HangingOperations();
-  fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);
-  fuse_opt_free_args(&args);
-  if (!session) return 1;
-  if (fuse_set_signal_handlers(session) != 0 || fuse_session_mount(session, argv[1]) != 0) {
-    fuse_session_destroy(session);
-    return 1;
-  }
-  std::fputs("ready\n", stdout);
-  std::fflush(stdout);
-  const int result = fuse_session_loop(session);
-  fuse_session_unmount(session);
-  fuse_remove_signal_handlers(session);
-  fuse_session_destroy(session);
-  return result == 0 ? 0 : 1;
+  return quarvelin::testing::ServeFuse(argv[1], "quarvelin_fuse_hang", "hang@unreachable:/", HangingOperations(),
+                                       quarvelin::testing::FuseLoop::kOneThread);
 }
