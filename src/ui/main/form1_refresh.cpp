@@ -68,7 +68,7 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   fixedTotals_.usedKB = fixedTotals_.totalKB - fixedTotals_.freeKB;
   fixedTotals_.utilizationPercent = static_cast<std::uint8_t>(UsedPercent(fixedTotals_.freeKB, fixedTotals_.totalKB));
 
-  NoteOpenable(fields.drive, fields.typeCode);
+  NoteOpenable(fields.drive, typeCode);
   const QString drive = Utf8Text(fields.drive);
   int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
   if (row < 0) row = position;
@@ -94,12 +94,12 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   if (totalsMode) ListView1->SetSelected(position, false);
 }
 
-// Unreachable drives carry a "-" before their type code, drives whose folder is gone the code 1; a
-// double click leaves them closed.
-void TForm1::NoteOpenable(std::string_view drive, std::string_view typeCode) {
+// Unreachable drives carry a "-" before their type code (a negative number), drives whose folder is
+// gone the code for no root directory; a double click leaves them closed.
+void TForm1::NoteOpenable(std::string_view drive, std::int64_t typeCode) {
   if (drive.empty() || drive.front() < 'A' || drive.front() > 'Z') return;
   const std::uint32_t bit = std::uint32_t{1} << (drive.front() - 'A');
-  if (typeCode.starts_with('-') || typeCode == "1") {
+  if (typeCode < 0 || typeCode == kDriveNoRootDir) {
     unopenableDrives_ |= bit;
   } else {
     unopenableDrives_ &= ~bit;
