@@ -36,6 +36,23 @@ TEST_F(DesktopBehaviourTest, TheApplicationAndEachWindowCarryTheIconWithTranspar
   }
 }
 
+// Sizes between the pictures come from the next larger one scaled down; none is scaled up; every
+// mode gives a picture of the size asked for.
+TEST_F(DesktopBehaviourTest, TheIconFitsSizesBetweenAndBeyondItsPictures) {
+  Start();
+  const QIcon icon = QApplication::windowIcon();
+  const struct {
+    QSize asked;
+    QSize given;
+  } cases[] = {{{20, 20}, {20, 20}}, {{100, 100}, {100, 100}}, {{512, 512}, {256, 256}}, {{40, 20}, {20, 20}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(icon.actualSize(c.asked), c.given) << c.asked.width() << "x" << c.asked.height();
+    EXPECT_EQ(icon.pixmap(c.asked).size(), c.given) << c.asked.width() << "x" << c.asked.height();
+  }
+  for (const QIcon::Mode mode : {QIcon::Disabled, QIcon::Active, QIcon::Selected})
+    EXPECT_EQ(icon.pixmap(QSize(32, 32), mode).size(), QSize(32, 32)) << mode;
+}
+
 TEST_F(DesktopBehaviourTest, EscClosesSystemInformationAndAboutAsCancel) {
   Start();
   Form1().show();
