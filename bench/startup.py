@@ -16,6 +16,10 @@ import sys
 import tempfile
 import time
 
+# Pause between runs: the previous program's probe helper ends after it, and its teardown must not
+# land in the next run's time.
+SETTLE_SECONDS = 0.2
+
 
 def run_once(program, env):
     start = time.monotonic_ns()
@@ -51,6 +55,7 @@ def main():
         rss = {name: [] for name in programs}
         for _ in range(rounds):
             for name, program in programs.items():
+                time.sleep(SETTLE_SECONDS)
                 ms, mb = run_once(program, env)
                 times[name].append(ms)
                 rss[name].append(mb)
