@@ -157,9 +157,10 @@ bool HelperMountProber::SendBatch() {
   return helper_->Send(message_);
 }
 
-// Takes the helper's answer when it has come; notices a helper that has gone.
+// Takes the helper's answer when it has come; notices a helper that has gone. With no batch out
+// there is nothing to take, and a helper that has gone meanwhile is noticed by the next send.
 void HelperMountProber::Collect() {
-  if (!helper_) return;
+  if (!helper_ || !outstanding_) return;
   std::size_t size = 0;
   switch (helper_->TryReceive(received_, size)) {
     case ProbeHelperProcess::Received::kNothing:
