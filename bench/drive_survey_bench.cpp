@@ -5,10 +5,15 @@
 // Compare each survey with the floor of the same table: survey time / floor time. The survey asks
 // the mounts through the probe helper process, which the floor does not: caller_cpu_us is the CPU
 // time per pass of this process, helper_cpu_us that of the helper, the time column wall time.
+// The round-trip floor is the least a survey that keeps every call on a mount out of its own
+// process can cost: one message to a forked helper that makes one statvfs per lettered mount and
+// one message back.
 // table_reads counts the survey's reads of the table per pass (0 while it is unchanged).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -158,6 +163,66 @@ void Floor(benchmark::State& state, const std::string& table) {
   state.counters["caller_cpu_us"] = PerPass(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - callerStart);
 }
 
+// A forked process that answers each one-byte message with one statvfs per target: the round-trip
+// floor's helper.
+class StatvfsHelper {
+ public:
+  explicit StatvfsHelper(const std::vector<std::string>& targets) : figures_(targets.size()) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ends[0]);
+      Serve(ends[1], targets);
+      _exit(0);
+    }
+    close(ends[1]);
+    socket_ = ends[0];
+  }
+  StatvfsHelper(const StatvfsHelper&) = delete;
+  StatvfsHelper& operator=(const StatvfsHelper&) = delete;
+  ~StatvfsHelper() {
+    if (socket_ >= 0) close(socket_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  pid_t Pid() const { return pid_; }
+
+  void RoundTrip() {
+    const char ask = 1;
+    benchmark::DoNotOptimize(send(socket_, &ask, 1, MSG_NOSIGNAL));
+    benchmark::DoNotOptimize(recv(socket_, figures_.data(), figures_.size() * sizeof(figures_[0]), 0));
+  }
+
+ private:
+  static void Serve(int socket, const std::vector<std::string>& targets) {
+    std::vector<std::uint64_t> figures(targets.size());
+    char ask = 0;
+    while (recv(socket, &ask, 1, 0) > 0) {
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        struct statvfs status {};
+        figures[i] = statvfs(targets[i].c_str(), &status) == 0 ? status.f_bavail : 0;
+      }
+      if (send(socket, figures.data(), figures.size() * sizeof(figures[0]), MSG_NOSIGNAL) < 0) return;
+    }
+  }
+
+  std::vector<std::uint64_t> figures_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+};
+
+// One round trip to a helper making one statvfs per lettered mount: what any survey must do that
+// keeps the calls on mounts out of the window's process.
+void RoundTripFloor(benchmark::State& state, const std::string& table) {
+  StatvfsHelper helper(LetteredMountPoints(table));
+  helper.RoundTrip();
+  const double callerStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double helperStart = ProcessCpuSeconds(helper.Pid());
+  for (auto _ : state) helper.RoundTrip();
+  state.counters["caller_cpu_us"] = PerPass(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - callerStart);
+  state.counters["helper_cpu_us"] = PerPass(ProcessCpuSeconds(helper.Pid()) - helperStart);
+}
+
 // The table reader alone on an unchanged table: what is left of the table's cost per pass. Lines 0
 // stands for this machine's kernel table, watched by poll().
 void BM_MountTableUnchanged(benchmark::State& state) {
@@ -232,10 +297,17 @@ void BM_DriveSurveyFloor_Synthetic(benchmark::State& state) {
   Floor(state, SyntheticTablePath(static_cast<int>(state.range(0))));
 }
 
+void BM_DriveSurveyRoundTripFloor_ThisMachine(benchmark::State& state) { RoundTripFloor(state, kThisMachine); }
+void BM_DriveSurveyRoundTripFloor_Synthetic(benchmark::State& state) {
+  RoundTripFloor(state, SyntheticTablePath(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_DriveSurvey_ThisMachine)->UseRealTime();
+BENCHMARK(BM_DriveSurveyRoundTripFloor_ThisMachine)->UseRealTime();
 BENCHMARK(BM_DriveSurveyFloor_ThisMachine)->UseRealTime();
 BENCHMARK(BM_DriveSurvey_Synthetic)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->UseRealTime();
 BENCHMARK(BM_DriveSurveyFloor_Synthetic)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->UseRealTime();
+BENCHMARK(BM_DriveSurveyRoundTripFloor_Synthetic)->Arg(20)->Arg(1000)->Arg(kSyntheticLines)->UseRealTime();
 BENCHMARK(BM_DriveSurvey_Synthetic5000_Changing);
 BENCHMARK(BM_MountTableParse_Synthetic5000);
 BENCHMARK(BM_DriveListing_Synthetic5000);
