@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@ namespace quarvelin {
 inline constexpr int kProbeSlots = 26;
 // Room for 26 requests whose paths have the longest length a path may have.
 inline constexpr std::size_t kProbeMessageCapacity = 256 * 1024;
+
+// Room for one received message. The room is not cleared, so its pages take memory only once a
+// message has been written into them.
+class ProbeMessageBuffer {
+ public:
+  ProbeMessageBuffer() : bytes_(std::make_unique_for_overwrite<char[]>(kProbeMessageCapacity)) {}
+  char* data() { return bytes_.get(); }
+  static constexpr std::size_t size() { return kProbeMessageCapacity; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
 
 struct ProbeRequestHeader {
   std::uint32_t serial = 0;

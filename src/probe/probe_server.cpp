@@ -135,7 +135,7 @@ ServeEnd ServeProbes(int socket, ProbeFunction probe) {
   auto shared = std::make_shared<Shared>(socket);
   if (!shared->timer) return ServeEnd::kBroken;
   std::thread watchdog([shared] { Watch(shared); });
-  std::string received(kProbeMessageCapacity, '\0');
+  ProbeMessageBuffer received;
   ServeEnd end = ServeEnd::kClosed;
   for (;;) {
     const ssize_t size = recv(socket, received.data(), received.size(), MSG_TRUNC);

@@ -70,8 +70,9 @@ class ProgramIconEngine final : public QIconEngine {
   QPixmap Decoded(std::size_t index) const {
     QPixmap& picture = (*decoded_)[index];
     if (picture.isNull()) {
-      // The format is named, so no image plug-in is consulted to guess it.
+      // Read as PNG without guessing: guessing would load and ask every image plug-in first.
       QImageReader reader(QStringLiteral(":/icons/quarvelin-%1.png").arg(kPictureSizes[index]), "png");
+      reader.setAutoDetectImageFormat(false);
       picture = QPixmap::fromImage(reader.read());
     }
     return picture;

@@ -18,7 +18,7 @@ constexpr auto kIdleReapPause = std::chrono::milliseconds(1);
 }  // namespace
 
 HelperMountProber::HelperMountProber(std::string helperPath, ProbeLimits limits)
-    : helperPath_(std::move(helperPath)), limits_(limits), received_(kProbeMessageCapacity, '\0') {
+    : helperPath_(std::move(helperPath)), limits_(limits) {
   leftBehind_.reserve(limits_.maxLeftBehind + 1);
 }
 
@@ -162,7 +162,7 @@ bool HelperMountProber::SendBatch() {
 void HelperMountProber::Collect() {
   if (!helper_ || !outstanding_) return;
   std::size_t size = 0;
-  switch (helper_->TryReceive(received_, size)) {
+  switch (helper_->TryReceive({received_.data(), received_.size()}, size)) {
     case ProbeHelperProcess::Received::kNothing:
       return;
     case ProbeHelperProcess::Received::kEnded:

@@ -116,7 +116,7 @@ class HelperMountProber {
   std::array<SlotState, kProbeSlots> slots_;
   std::vector<LeftBehind> leftBehind_;
   std::string message_;
-  std::string received_;
+  ProbeMessageBuffer received_;
   MountProbeResult scratch_;
 };
 

@@ -95,7 +95,7 @@ bool ProbeHelperProcess::Send(std::string_view message) {
   }
 }
 
-ProbeHelperProcess::Received ProbeHelperProcess::TryReceive(std::string& buffer, std::size_t& size) {
+ProbeHelperProcess::Received ProbeHelperProcess::TryReceive(std::span<char> buffer, std::size_t& size) {
   for (;;) {
     const ssize_t got = recv(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
     if (got > 0 && static_cast<std::size_t>(got) <= buffer.size()) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class ProbeHelperProcess {
   bool Send(std::string_view message);
   enum class Received { kNothing, kMessage, kEnded };
   // Takes an answer that has come, without waiting. kEnded: the helper is gone.
-  Received TryReceive(std::string& buffer, std::size_t& size);
+  Received TryReceive(std::span<char> buffer, std::size_t& size);
   // Readable when an answer has come or the helper has gone.
   int Fd() const { return socket_.get(); }
 
