@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/linux/unique_fd.h"
+
 // Volume labels and UUIDs of block devices as udev names them, and the serial number made from them.
 namespace quarvelin {
 
@@ -22,8 +24,11 @@ std::uint32_t FoldFileSystemId(std::uint64_t id);
 // Undoes udev's escapes in link names ("USB\x20DISK" -> "USB DISK").
 std::string DecodeUdevName(std::string_view name);
 
+using NamesByDevice = std::unordered_map<dev_t, std::string>;
+
 // udev's /dev/disk/by-label and by-uuid links, indexed by device number. Reads the folders again
-// only when they changed, so asking every second costs two stat calls.
+// only when they changed: inotify tells, so asking every second costs one read of its descriptor.
+// Without inotify, the folders' inode and time of change are compared instead (two stat calls).
 class UdevVolumeNames {
  public:
   explicit UdevVolumeNames(std::string diskFolder = "/dev/disk");
@@ -40,11 +45,17 @@ class UdevVolumeNames {
     bool present = false;
     ino_t inode = 0;
     timespec modified{};
-    std::unordered_map<dev_t, std::string> names;
+    NamesByDevice names;
   };
+  enum class Change { kNone, kSeen, kUnknown };
   static const std::string* Find(const Folder& folder, dev_t device);
-  bool RefreshFolder(Folder& folder);
+  Change LookForChange();
+  bool WatchFolders();
+  bool RefreshFolder(Folder& folder, bool changeSeen);
 
+  std::string diskFolder_;
+  UniqueFd changes_;       // inotify: the disk folder, its parent and the two name folders
+  bool watching_ = false;  // the watches are in place since the last full look
   Folder labels_;
   Folder uuids_;
   unsigned generation_ = 0;

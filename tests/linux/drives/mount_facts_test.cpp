@@ -1,5 +1,6 @@
 // The pieces of the Linux drive layer that work on given facts, and the probe on this machine's "/".
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -231,14 +232,17 @@ TEST(ReachCodeOfErrno, MapsNetworkFailuresToTheThreeUnreachableCodes) {
     EXPECT_FALSE(IsUnreachableCode(ReachCodeOfErrno(error))) << error;
 }
 
-TEST(UdevVolumeNames, IndexesLinksByDeviceAndRereadsOnlyOnChange) {
-  // Any block device of this machine serves as the target of the links.
-  std::string device;
+// Any block device of this machine, to serve as the target of links; empty when there is none.
+std::string SomeBlockDevice() {
   for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
     struct stat status {};
-    if (stat(entry.path().c_str(), &status) == 0 && S_ISBLK(status.st_mode)) device = entry.path();
-    if (!device.empty()) break;
+    if (stat(entry.path().c_str(), &status) == 0 && S_ISBLK(status.st_mode)) return entry.path();
   }
+  return {};
+}
+
+TEST(UdevVolumeNames, IndexesLinksByDeviceAndRereadsOnlyOnChange) {
+  const std::string device = SomeBlockDevice();
   if (device.empty()) GTEST_SKIP() << "no block device in /dev";
   struct stat status {};
   ASSERT_EQ(stat(device.c_str(), &status), 0);
@@ -263,6 +267,42 @@ TEST(UdevVolumeNames, IndexesLinksByDeviceAndRereadsOnlyOnChange) {
   names.Refresh();
   EXPECT_NE(names.Generation(), first);
   EXPECT_EQ(*names.LabelOf(status.st_rdev), "RENAMED");
+}
+
+// Changes are watched, not guessed from the folders' times: a relabel within the same clock tick
+// as the last look, and name folders that udev makes only after the program started, are seen.
+TEST(UdevVolumeNames, SeesChangesTheFoldersTimesHideAndFoldersMadeLater) {
+  const std::string device = SomeBlockDevice();
+  if (device.empty()) GTEST_SKIP() << "no block device in /dev";
+  struct stat status {};
+  ASSERT_EQ(stat(device.c_str(), &status), 0);
+  testing::TempFolder folder;
+  const auto disk = folder.Path() / "disk";
+  UdevVolumeNames names(disk.string());
+  names.Refresh();
+  EXPECT_EQ(names.UuidOf(status.st_rdev), nullptr);
+
+  std::filesystem::create_directories(disk / "by-uuid");
+  std::filesystem::create_symlink(device, disk / "by-uuid" / "1234-ABCD");
+  names.Refresh();
+  ASSERT_NE(names.UuidOf(status.st_rdev), nullptr);
+  EXPECT_EQ(*names.UuidOf(status.st_rdev), "1234-ABCD");
+
+  const unsigned before = names.Generation();
+  std::ofstream(folder.Path() / "unrelated") << "x";  // a change beside the folders changes no name
+  names.Refresh();
+  EXPECT_EQ(names.Generation(), before);
+
+  const auto uuids = disk / "by-uuid";
+  struct stat folderTimes {};
+  ASSERT_EQ(stat(uuids.c_str(), &folderTimes), 0);
+  std::filesystem::remove(uuids / "1234-ABCD");
+  std::filesystem::create_symlink(device, uuids / "5678-EF01");
+  const timespec unchanged[2] = {folderTimes.st_atim, folderTimes.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, uuids.c_str(), unchanged, 0), 0);
+  names.Refresh();
+  EXPECT_NE(names.Generation(), before);
+  EXPECT_EQ(*names.UuidOf(status.st_rdev), "5678-EF01");
 }
 
 // libblkid reads an image file like a device, so no mount (and no root) is needed here.
