@@ -2,9 +2,11 @@
 """Start-up of the program against a bare Qt window, as whole processes, side by side.
 
 Runs quarvelin_startup_bench (the program's start-up up to the first paint of the main window with
-its drive rows filled) and quarvelin_bare_window_bench (a bare Qt window with one label, up to its
-first paint) in turns, each many times, and reports the median time from exec to first paint, the
-median peak RSS of the process (its own, without the probe helper) and the ratios.
+its drive rows filled), quarvelin_bare_window_bench (a bare Qt window with one label, up to its
+first paint) and quarvelin_windows_only_bench (the program's windows on a scripted machine: no
+mount table, no probe helper) in turns, each many times, and reports the median time from exec to
+first paint, the median peak RSS of the process (its own, without the probe helper) and the ratios
+to the bare window.
 
 Usage: bench/startup.py BUILD_DIR [ROUNDS]
 Runs on the display it is given (e.g. under xvfb-run) or on Qt's offscreen platform when there is none.
@@ -39,6 +41,7 @@ def main():
     folder = os.path.join(build, "src")
     programs = {
         "bare window": os.path.join(folder, "quarvelin_bare_window_bench"),
+        "windows only": os.path.join(folder, "quarvelin_windows_only_bench"),
         "program": os.path.join(folder, "quarvelin_startup_bench"),
     }
     env = dict(os.environ)
@@ -63,9 +66,10 @@ def main():
     for name in programs:
         print(f"  {name:12} median {statistics.median(times[name]):7.1f} ms"
               f"  (min {min(times[name]):6.1f})  peak RSS median {statistics.median(rss[name]):6.1f} MB")
-    bare, ours = "bare window", "program"
-    print(f"  ratio time {statistics.median(times[ours]) / statistics.median(times[bare]):.2f}"
-          f"  ratio peak RSS {statistics.median(rss[ours]) / statistics.median(rss[bare]):.2f}")
+    bare = "bare window"
+    for name in ("windows only", "program"):
+        print(f"  {name} / bare window: time {statistics.median(times[name]) / statistics.median(times[bare]):.2f}"
+              f"  peak RSS {statistics.median(rss[name]) / statistics.median(rss[bare]):.2f}")
 
 
 if __name__ == "__main__":
