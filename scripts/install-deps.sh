@@ -11,6 +11,7 @@ packages=(
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
   xvfb xauth imagemagick
   desktop-file-utils appstream
+  python3  # bench/startup.py
 )
 
 missing=()
