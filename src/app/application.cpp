@@ -7,6 +7,7 @@
 #include "ui/controls/application_title.h"
 #include "ui/main/form1.h"
 #include "ui/program_icon.h"
+#include "ui/program_style.h"
 #include "ui/sysinfo/about_window.h"
 #include "ui/sysinfo/system_information_window.h"
 
@@ -23,6 +24,7 @@ Application::~Application() {
 
 void Application::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(new ProgramStyle);  // owned by the application object
   SetApplicationTitle(QStringLiteral("Quarvelin"));
   QApplication::setWindowIcon(ProgramIcon());
   // Lets the desktop match the windows to the installed entry and its icon (Wayland's app id).

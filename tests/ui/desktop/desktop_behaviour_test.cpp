@@ -1,7 +1,12 @@
 // The program among the desktop's other programs: its icon on every window, Esc closing its
 // dialogs, its error box titled like the program, and a drive's folder opened by a double click.
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTimer>
+#include <QToolButton>
+#include <fstream>
+#include <string>
 
 #include "../sysinfo/modal_helpers.h"
 #include "desktop_fixture.h"
@@ -13,6 +18,13 @@ namespace {
 
 class DesktopBehaviourTest : public DesktopTest {
  protected:
+  static bool ImagePlugInLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.find("/imageformats/") != std::string::npos) return true;
+    return false;
+  }
+
   void DoubleClickRow(ReportList& list, int row) {
     const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
     MouseClick(list.viewport(), at);
@@ -51,6 +63,23 @@ TEST_F(DesktopBehaviourTest, TheIconFitsSizesBetweenAndBeyondItsPictures) {
   }
   for (const QIcon::Mode mode : {QIcon::Disabled, QIcon::Active, QIcon::Selected})
     EXPECT_EQ(icon.pixmap(QSize(32, 32), mode).size(), QSize(32, 32)) << mode;
+}
+
+// The desktop's style stays in charge, and building the windows loads no image plug-in: the menu
+// bar's overflow button gets the style's own picture only when it is drawn.
+TEST_F(DesktopBehaviourTest, TheDesktopsStyleDrawsAndNoImagePlugInIsLoadedAtStartUp) {
+  if (ImagePlugInLoaded()) GTEST_SKIP() << "an earlier test in this process loaded an image plug-in";
+  const QString desktopStyle = QApplication::style()->name();
+  Start();
+  EXPECT_FALSE(ImagePlugInLoaded());
+
+  const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->baseStyle()->name(), desktopStyle);
+  const auto* overflow = Form1().findChild<QMenuBar*>()->findChild<QToolButton*>();
+  ASSERT_NE(overflow, nullptr);
+  const QIcon stylesOwn = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+  EXPECT_EQ(overflow->icon().pixmap(16).toImage(), stylesOwn.pixmap(16).toImage());
 }
 
 TEST_F(DesktopBehaviourTest, EscClosesSystemInformationAndAboutAsCancel) {
