@@ -65,6 +65,7 @@ void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest
 
 void HelperMountProber::Exchange() {
   int starts = 0;
+  bool sent = false;
   for (;;) {
     Collect();
     if (!outstanding_ && HasRequestToSend()) {
@@ -77,8 +78,13 @@ void HelperMountProber::Exchange() {
         LeaveHelperBehind(std::nullopt);
         continue;
       }
+      sent = true;
     }
-    if (!outstanding_) return;
+    if (!outstanding_) {
+      // A send notices an idle helper that has ended; with nothing to send, one look does.
+      if (!sent && helper_) Receive();
+      return;
+    }
     const auto now = Clock::now();
     if (now - sentAt_ > limits_.silenceLimit) {
       LeaveHelperBehind(std::nullopt);
@@ -157,10 +163,13 @@ bool HelperMountProber::SendBatch() {
   return helper_->Send(message_);
 }
 
-// Takes the helper's answer when it has come; notices a helper that has gone. With no batch out
-// there is nothing to take, and a helper that has gone meanwhile is noticed by the next send.
+// Takes the helper's answer to the batch that is out, when it has come.
 void HelperMountProber::Collect() {
-  if (!helper_ || !outstanding_) return;
+  if (helper_ && outstanding_) Receive();
+}
+
+// Takes a message when one has come; notices a helper that has gone.
+void HelperMountProber::Receive() {
   std::size_t size = 0;
   switch (helper_->TryReceive({received_.data(), received_.size()}, size)) {
     case ProbeHelperProcess::Received::kNothing:

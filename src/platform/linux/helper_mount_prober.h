@@ -99,6 +99,7 @@ class HelperMountProber {
   bool EnsureHelper(int& starts);
   bool SendBatch();
   void Collect();
+  void Receive();
   void TakeAnswer(std::size_t size);
   void LeaveHelperBehind(std::optional<std::uint64_t> stuckKey);
   void ReapLeftBehind();

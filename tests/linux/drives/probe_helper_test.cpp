@@ -160,6 +160,23 @@ TEST_F(ProbeHelperTest, AHelperKilledFromOutsideIsReplacedAtTheNextPass) {
   EXPECT_FALSE(ProcessExists(first)) << "the killed helper is reaped";
 }
 
+// With no drive left to ask, no send notices the helper's end: the pass looks once, so it is reaped.
+TEST_F(ProbeHelperTest, AHelperThatEndsWhileThereIsNothingToAskIsStillReaped) {
+  table.Write({"/a"});
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
+  Survey(drives);
+  const pid_t helper = drives.ProbeHelperPid();
+  ASSERT_GT(helper, 0);
+  table.Write({});
+  Survey(drives);
+  ASSERT_EQ(kill(helper, SIGKILL), 0);
+  for (int pass = 0; pass < 50 && ProcessExists(helper); ++pass) {
+    std::this_thread::sleep_for(milliseconds(10));
+    Survey(drives);
+  }
+  EXPECT_FALSE(ProcessExists(helper)) << "not left a zombie";
+}
+
 TEST_F(ProbeHelperTest, WithoutAHelperEveryMountIsUnreachableAndNothingIsAskedHere) {
   table.Write({"/a", "/gone/x"});
   LinuxDriveSystem drives(table.Path(), (folder.Path() / "no-such-helper").string());
