@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
   xvfb xauth imagemagick
-  desktop-file-utils appstream
+  desktop-file-utils appstream groff-base  # the desktop files' and manual pages' checks
   python3  # bench/startup.py
 )
 
