@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "drives/collect_drive_records.h"
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 
 namespace quarvelin {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drives/collect_drive_records.h"
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 
 namespace quarvelin {

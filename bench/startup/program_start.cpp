@@ -3,9 +3,9 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "desktop/linux_machine.h"
 #include "first_paint.h"
-#include "platform/linux/linux_machine.h"
-#include "platform/linux/quit_signals_linux.h"
+#include "linux/quit_signals_linux.h"
 #include "ui/controls/report_list.h"
 #include "ui/main/form1.h"
 

@@ -7,8 +7,8 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "base/program_version.h"
-#include "platform/linux/linux_machine.h"
-#include "platform/linux/quit_signals_linux.h"
+#include "desktop/linux_machine.h"
+#include "linux/quit_signals_linux.h"
 
 namespace {
 

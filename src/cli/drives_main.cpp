@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/program_version.h"
+#include "base/unique_fd.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
-#include "platform/linux/linux_drive_system.h"
-#include "platform/linux/unique_fd.h"
+#include "linux/linux_drive_system.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/unique_fd.h"
 #include "platform/drive_system.h"
-#include "platform/linux/unique_fd.h"
 #include "probe/device_names.h"
 
 namespace quarvelin {

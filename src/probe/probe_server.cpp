@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 #include "probe/probe_messages.h"
 
 namespace quarvelin {

@@ -16,7 +16,7 @@
 #include "child_program.h"
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 
 namespace quarvelin {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 #include "scripted_sysfs.h"
 

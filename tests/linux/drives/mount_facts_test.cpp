@@ -13,9 +13,9 @@
 #include <limits>
 #include <string>
 
+#include "linux/mount_classes.h"
+#include "linux/volume_names.h"
 #include "platform/drive_system.h"
-#include "platform/linux/mount_classes.h"
-#include "platform/linux/volume_names.h"
 #include "probe/device_names.h"
 #include "probe/mount_probe.h"
 #include "real_mounts.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/drive_letters.h"
-#include "platform/linux/linux_drive_system.h"
+#include "linux/drive_letters.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 #include "scripted_sysfs.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/mount_table.h"
+#include "linux/mount_table.h"
 #include "real_mounts.h"
 
 namespace quarvelin {

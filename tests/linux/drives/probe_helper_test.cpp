@@ -14,7 +14,7 @@
 
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 
 namespace quarvelin {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/mount_classes.h"
+#include "linux/mount_classes.h"
 #include "real_mounts.h"
 
 namespace quarvelin::testing {

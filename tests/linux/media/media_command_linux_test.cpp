@@ -1,4 +1,4 @@
-#include "platform/linux/media_command_linux.h"
+#include "linux/media_command_linux.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/linux/program_files_linux.h"
+#include "linux/program_files_linux.h"
 
 namespace quarvelin {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "../drives/real_mounts.h"
-#include "platform/linux/file_replacement.h"
+#include "linux/file_replacement.h"
 
 namespace quarvelin::testing {
 namespace {

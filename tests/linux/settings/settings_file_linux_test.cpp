@@ -14,8 +14,8 @@
 #include <string>
 
 #include "fake_settings_target.h"
-#include "platform/linux/file_replacement.h"
-#include "platform/linux/program_files_linux.h"
+#include "linux/file_replacement.h"
+#include "linux/program_files_linux.h"
 #include "settings/settings_file.h"
 
 namespace quarvelin {

@@ -1,5 +1,5 @@
 // The Linux system facts: memory from the kernel's counts, names, the distribution from os-release.
-#include "platform/linux/system_facts_linux.h"
+#include "linux/system_facts_linux.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
 // The file manager is handed absolute folders only: anything else is refused before the desktop is asked.
-#include "platform/linux/file_manager_linux.h"
+#include "desktop/file_manager_linux.h"
 
 #include <gtest/gtest.h>
 

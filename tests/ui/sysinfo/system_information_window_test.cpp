@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "linux/registry_linux.h"
 #include "modal_helpers.h"
-#include "platform/linux/registry_linux.h"
 #include "scripted_registry.h"
 #include "scripted_system_facts.h"
 #include "scripted_window_system.h"

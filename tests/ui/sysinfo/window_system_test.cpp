@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-#include "platform/linux/window_system_linux.h"
+#include "desktop/window_system_linux.h"
 
 namespace quarvelin {
 namespace {

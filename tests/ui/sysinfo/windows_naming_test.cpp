@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/linux/registry_linux.h"
+#include "linux/registry_linux.h"
 #include "scripted_registry.h"
 #include "scripted_system_facts.h"
 #include "scripted_window_system.h"

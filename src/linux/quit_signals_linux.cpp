@@ -1,4 +1,4 @@
-#include "platform/linux/quit_signals_linux.h"
+#include "linux/quit_signals_linux.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 #include "platform/quit_requests.h"
 
 namespace quarvelin {

@@ -1,4 +1,4 @@
-#include "platform/linux/media_command_linux.h"
+#include "linux/media_command_linux.h"
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace quarvelin {
 namespace {

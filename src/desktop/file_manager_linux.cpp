@@ -1,4 +1,4 @@
-#include "platform/linux/file_manager_linux.h"
+#include "desktop/file_manager_linux.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "platform/linux/mount_classes.h"
+#include "linux/mount_classes.h"
 
 #include <libmount/libmount.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/unique_fd.h"
 #include "platform/drive_system.h"
-#include "platform/linux/unique_fd.h"
 
 namespace quarvelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/registry_linux.h"
+#include "linux/registry_linux.h"
 
 namespace quarvelin {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/helper_mount_prober.h"
+#include "linux/helper_mount_prober.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/file_replacement.h"
+#include "linux/file_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace quarvelin {
 namespace {

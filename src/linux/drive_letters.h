@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "linux/mount_classes.h"
+#include "linux/mount_table.h"
 #include "platform/drive_system.h"
-#include "platform/linux/mount_classes.h"
-#include "platform/linux/mount_table.h"
 
 namespace quarvelin {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_drive_system.h"
+#include "linux/linux_drive_system.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/volume_names.h"
+#include "linux/volume_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/program_files_linux.h"
+#include "linux/program_files_linux.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "base/user_settings_path.h"
-#include "platform/linux/file_replacement.h"
-#include "platform/linux/unique_fd.h"
+#include "linux/file_replacement.h"
 
 namespace quarvelin {
 namespace {

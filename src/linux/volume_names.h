@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 
 // Volume labels and UUIDs of block devices as udev names them, and the serial number made from them.
 namespace quarvelin {

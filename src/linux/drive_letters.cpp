@@ -1,4 +1,4 @@
-#include "platform/linux/drive_letters.h"
+#include "linux/drive_letters.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/linux/system_facts_linux.h"
+#include "linux/system_facts_linux.h"
 
 #include <pwd.h>
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/rounded_percent.h"
-#include "platform/linux/proc_text.h"
+#include "linux/proc_text.h"
 
 namespace quarvelin {
 namespace {

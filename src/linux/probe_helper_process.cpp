@@ -1,4 +1,4 @@
-#include "platform/linux/probe_helper_process.h"
+#include "linux/probe_helper_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/linux/program_files_linux.h"
+#include "linux/program_files_linux.h"
 
 namespace quarvelin {
 namespace {

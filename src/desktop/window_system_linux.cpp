@@ -1,4 +1,4 @@
-#include "platform/linux/window_system_linux.h"
+#include "desktop/window_system_linux.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "platform/linux/proc_text.h"
+#include "linux/proc_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "platform/linux/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace quarvelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/probe_helper_process.h"
+#include "linux/probe_helper_process.h"
 #include "probe/mount_probe.h"
 #include "probe/probe_messages.h"
 

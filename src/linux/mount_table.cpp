@@ -1,4 +1,4 @@
-#include "platform/linux/mount_table.h"
+#include "linux/mount_table.h"
 
 #include <fcntl.h>
 #include <libmount/libmount.h>

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "linux/drive_letters.h"
+#include "linux/helper_mount_prober.h"
+#include "linux/mount_classes.h"
+#include "linux/mount_table.h"
+#include "linux/probe_helper_process.h"
+#include "linux/volume_names.h"
 #include "platform/drive_system.h"
-#include "platform/linux/drive_letters.h"
-#include "platform/linux/helper_mount_prober.h"
-#include "platform/linux/mount_classes.h"
-#include "platform/linux/mount_table.h"
-#include "platform/linux/probe_helper_process.h"
-#include "platform/linux/volume_names.h"
 #include "probe/mount_probe.h"
 
 namespace quarvelin {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/linux/file_manager_linux.h"
-#include "platform/linux/linux_drive_system.h"
-#include "platform/linux/media_command_linux.h"
-#include "platform/linux/program_files_linux.h"
-#include "platform/linux/registry_linux.h"
-#include "platform/linux/system_facts_linux.h"
-#include "platform/linux/window_system_linux.h"
+#include "desktop/file_manager_linux.h"
+#include "desktop/window_system_linux.h"
+#include "linux/linux_drive_system.h"
+#include "linux/media_command_linux.h"
+#include "linux/program_files_linux.h"
+#include "linux/registry_linux.h"
+#include "linux/system_facts_linux.h"
 #include "platform/machine.h"
 #include "platform/quit_requests.h"
 

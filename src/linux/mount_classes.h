@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/mount_table.h"
+#include "linux/mount_table.h"
 
 // Which mounts are drives, and of what kind.
 namespace quarvelin {
