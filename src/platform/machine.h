@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop_notifier.h"
 #include "platform/drive_system.h"
 #include "platform/file_manager.h"
 #include "platform/media_command.h"
@@ -23,6 +24,8 @@ struct Machine {
   SettingsStorage& storage;
   // Shows folders to the user; none on a machine without a desktop.
   FileManager* fileManager = nullptr;
+  // Tells the user things through the desktop's notification area; none where there is no desktop.
+  DesktopNotifier* notifier = nullptr;
 };
 
 }  // namespace quarvelin

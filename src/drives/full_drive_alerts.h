@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop_notifier.h"
+#include "platform/drive_system.h"
+
+namespace quarvelin {
+
+// Decides when a listed drive has filled up to the warning level and the user should be told.
+//
+// A drive's share in use is the one its gauge shows. A drive is told about once when its share
+// reaches the level, and again only after the share has dropped more than one point below it, so
+// that a drive wobbling around the level stays quiet. A new warning level counts from the first
+// pass that sees it a second time, so a slider being dragged announces nothing: then drives below
+// the new level are ready to be told again and those at or above it are told once. Drives that
+// cannot be reached or measured are skipped and keep what was known of them; a drive missing from
+// a pass, or another mount under its letter, starts afresh.
+class FullDriveAlerts {
+ public:
+  static constexpr int kCriticalPercent = 98;
+
+  // One refresh pass: the drive records the list shows and the warning level. Returns what to tell
+  // the user, valid until the next pass; nothing is allocated while nothing is to be told.
+  const std::vector<DesktopNotification>& Pass(const std::vector<std::string>& records, int warningLevel);
+
+ private:
+  struct DriveState {
+    bool listed = false;
+    bool known = false;  // the mount below has been measured at least once
+    bool ready = true;   // the next pass at or above the level tells the user
+    std::string label;
+    std::string fileSystem;
+    std::string serial;
+  };
+
+  bool LevelSettled(int warningLevel);
+  void Judge(std::string_view record, int warningLevel, bool levelMoved, std::array<bool, kDriveLetterCount>& seen);
+
+  std::array<DriveState, kDriveLetterCount> drives_;
+  std::vector<DesktopNotification> notices_;
+  int seenLevel_ = -1;    // the level of the latest pass
+  int judgedLevel_ = -1;  // the level the latest judged pass used
+};
+
+// "C: (SYSTEM) is 91 % full", the drive named as the drive list names it.
+std::string FullDriveSummary(std::string_view drive, std::string_view label, int usedPercent);
+// "77 959 MB free": the free space as the drive list shows it.
+std::string FullDriveBody(std::int64_t freeKB);
+
+}  // namespace quarvelin
