@@ -12,6 +12,7 @@ packages=(
   xvfb xauth imagemagick
   desktop-file-utils appstream groff-base  # the desktop files' and manual pages' checks
   python3  # bench/startup.py
+  dbus-daemon  # a private session bus for the desktop notification tests
 )
 
 missing=()

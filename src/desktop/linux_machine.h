@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/desktop_notifier_dbus.h"
 #include "desktop/file_manager_linux.h"
 #include "desktop/window_system_linux.h"
 #include "linux/linux_drive_system.h"
@@ -35,7 +36,8 @@ class LinuxMachine {
   LinuxMediaCommand media_;
   LinuxProgramFiles files_;
   DesktopFileManager fileManager_;
-  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_, &fileManager_};
+  DBusDesktopNotifier notifier_;
+  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_, &fileManager_, &notifier_};
 };
 
 }  // namespace quarvelin

@@ -2,6 +2,7 @@
 
 #include "fake_file_manager.h"
 #include "fake_media_command.h"
+#include "fake_notifier.h"
 #include "memory_program_files.h"
 #include "platform/machine.h"
 #include "scripted_drive_system.h"
@@ -21,7 +22,8 @@ struct ScriptedMachine {
   FakeMediaCommand media;
   MemoryProgramFiles files;
   FakeFileManager fileManager;
-  Machine services{drives, registry, version, system, windows, media, files, files, &fileManager};
+  FakeNotifier notifier;
+  Machine services{drives, registry, version, system, windows, media, files, files, &fileManager, &notifier};
 };
 
 }  // namespace quarvelin::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drives/fixed_totals.h"
+#include "drives/full_drive_alerts.h"
 #include "platform/machine.h"
 #include "settings/settings_target.h"
 #include "ui/controls/bevel.h"
@@ -35,7 +36,8 @@ class TForm3;
 // form1_refresh.cpp (the drive list refresh), form1_panel.cpp (the details panel),
 // form1_pane.cpp (details slide, fades, closing), form1_commands.cpp (settings commands),
 // form1_startup.cpp (creation), form1_dialogs.cpp (About and System Information),
-// form1_settings.cpp (the settings file's view of the window).
+// form1_settings.cpp (the settings file's view of the window), form1_full_drives.cpp (telling the
+// desktop when a drive fills up).
 // Controls carry their designer names as members and as Qt object names.
 class TForm1 : public Form, public SettingsTarget {
   Q_OBJECT
@@ -187,6 +189,7 @@ class TForm1 : public Form, public SettingsTarget {
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
   void NoteOpenable(std::string_view drive, std::int64_t typeCode);
+  void TellFullDrives(const std::vector<std::string>& records);
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
   void ShowWarningHint();
@@ -203,6 +206,8 @@ class TForm1 : public Form, public SettingsTarget {
   bool shownBefore_ = false;
   // Drives the latest refresh found unreachable or without their folder, one bit per letter (bit 0 is A:).
   std::uint32_t unopenableDrives_ = 0;
+  // Which drives the user has been told are full.
+  FullDriveAlerts fullDriveAlerts_;
 };
 
 // Runs one refresh with the refresh timer stopped; the timer then counts a full period afresh.

@@ -54,6 +54,7 @@ void TForm1::RefreshData() {
   // turn's fill stays: fill it once, from the totals of all records.
   if (!records.empty() && ListView2->Selected(0)) FillTotalsPanel();
   RefreshTotalsRow();
+  TellFullDrives(records);
 }
 
 void TForm1::RefreshRecord(int position, std::string_view record, bool rebuilding) {
