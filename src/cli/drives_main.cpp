@@ -69,7 +69,7 @@ quarvelin::ProbeLimits OneSurveyLimits() {
 
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
-  quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperBesideExecutable(), OneSurveyLimits());
+  quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits());
   system.AskEveryDriveAhead(options.all);
   const quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
   if (!system.MountTableReadable()) {

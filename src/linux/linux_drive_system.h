@@ -10,6 +10,7 @@
 #include "linux/helper_mount_prober.h"
 #include "linux/mount_classes.h"
 #include "linux/mount_table.h"
+#include "linux/probe_helper_path.h"
 #include "linux/probe_helper_process.h"
 #include "linux/volume_names.h"
 #include "platform/drive_system.h"
@@ -32,7 +33,7 @@ namespace quarvelin {
 class LinuxDriveSystem : public DriveSystem {
  public:
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",
-                            std::string probeHelperPath = ProbeHelperBesideExecutable(), ProbeLimits limits = {},
+                            std::string probeHelperPath = ProbeHelperPath(), ProbeLimits limits = {},
                             std::string udevDiskFolder = "/dev/disk", SystemFolders systemFolders = {});
 
   std::uint32_t LogicalDrives() override;

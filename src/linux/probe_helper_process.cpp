@@ -9,12 +9,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "linux/program_files_linux.h"
-
 namespace quarvelin {
 namespace {
-
-constexpr const char* kHelperName = "quarvelin-probe";
 
 // posix_spawn's settings, released on every path.
 class SpawnSettings {
@@ -53,15 +49,6 @@ class SpawnSettings {
 };
 
 }  // namespace
-
-std::string ProbeHelperBesideExecutable() {
-  std::string path = LinuxProgramFiles().ExecutablePath();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  path.resize(slash + 1);
-  path += kHelperName;
-  return path;
-}
 
 std::optional<ProbeHelperProcess> ProbeHelperProcess::Start(const std::string& path) {
   if (path.empty()) return std::nullopt;

@@ -11,10 +11,6 @@
 
 namespace quarvelin {
 
-// The probe helper beside the running executable (its real folder), so that every program of
-// ours in the same folder finds it. Empty when the executable's path cannot be read.
-std::string ProbeHelperBesideExecutable();
-
 // One probe helper process, connected by a sequenced-packet socket pair (one message each way
 // per survey). It is started with posix_spawn and inherits nothing but its end of the socket
 // (as standard input; standard output and error go to /dev/null), an empty environment, no
