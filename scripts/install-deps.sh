@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
   xvfb xauth imagemagick
+  weston xwayland qt6-wayland x11-utils  # the window tests under a headless Wayland compositor
   desktop-file-utils appstream groff-base  # the desktop files' and manual pages' checks
   python3  # bench/startup.py
 )

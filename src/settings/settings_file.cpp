@@ -59,7 +59,7 @@ void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsSt
   const std::int32_t onTop = file.ReadInteger(kSection, settings::kOnTop.key, smooth);
   target.SetOnTop(onTop != 0);
 
-  ReadPlace(file, target);
+  if (target.PlaceKnown()) ReadPlace(file, target);
   target.SetAlphaBlendOn(file.ReadInteger(kSection, settings::kAlphaBlend.key, Flag(settings::kAlphaBlend.initial)) ==
                          1);
 }
@@ -71,8 +71,10 @@ void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsS
   file.WriteInteger(kSection, settings::kDetails.key, Flag(target.DetailsShown()));
   file.WriteInteger(kSection, settings::kSmoothMovement.key, Flag(target.SmoothMovement()));
   file.WriteInteger(kSection, settings::kOnTop.key, Flag(target.OnTop()));
-  file.WriteInteger(kSection, settings::kTopKey, target.WindowTop());
-  file.WriteInteger(kSection, settings::kLeftKey, target.WindowLeft());
+  if (target.PlaceKnown()) {
+    file.WriteInteger(kSection, settings::kTopKey, target.WindowTop());
+    file.WriteInteger(kSection, settings::kLeftKey, target.WindowLeft());
+  }
   file.WriteInteger(kSection, settings::kAlphaBlend.key, Flag(target.AlphaBlendOn()));
   file.Save();
 }

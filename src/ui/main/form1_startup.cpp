@@ -22,6 +22,7 @@ void TForm1::FormCreate(QObject*) {
   SetPlace(HalfOf(ScreenWidth()) - HalfOf(ClientWidth()), HalfOf(ScreenHeight()) - HalfOf(ClientHeight()));
   SetKeyPreview(true);
   ApplyStayOnTop(*this);
+  ShowDesktopLimits();
   // The stored values run the sliders' and the check box's handlers where they change.
   ReadSettings(SettingsPath(), *this, machine_.storage);
 
