@@ -57,7 +57,7 @@ for d in src/*/; do
 done
 
 # Tests: the unit tests and test support link no Qt and no Linux services; the Linux tests link no windows.
-check_files "$(sources tests/unit)" '^(base/|platform/|drives/|settings/|cli/|probe/probe_messages\.h$|[^/]+$)' no
+check_files "$(sources tests/unit)" '^(base/|platform/|drives/|settings/|cli/|probe/probe_messages\.h$|app/command_line\.h$|[^/]+$)' no
 check_files "$(sources tests/support | grep -v -e ui_events.h -e ui_test_main.cpp)" \
   '^(base/|platform/|drives/|settings/|[^/]+$)' no
 check_files "$(sources tests/linux)" '^(base/|platform/|probe/|linux/|drives/|settings/|\.\./drives/[^/]+$|[^/]+$)' no

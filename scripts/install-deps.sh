@@ -9,7 +9,8 @@ packages=(
   libmount-dev libblkid-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
-  xvfb xauth imagemagick x11-utils  # x11-utils: xprop and xwininfo for the window icon check on X11
+  xvfb xauth imagemagick x11-utils  # x11-utils: xprop and xwininfo for the window checks on X11
+  weston xwayland qt6-wayland  # the window tests under a headless Wayland compositor
   desktop-file-utils appstream groff-base  # the desktop files' and manual pages' checks
   python3  # bench/startup.py
   dbus-daemon  # a private session bus for the desktop notification tests

@@ -26,6 +26,11 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+bool Holds(const char* name, std::string_view expected) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value == expected;
+}
+
 bool ChoosesPlatform(std::string_view argument) {
   return argument == "-platform" || argument == "--platform" || argument.starts_with("-platform=") ||
          argument.starts_with("--platform=");
@@ -34,7 +39,8 @@ bool ChoosesPlatform(std::string_view argument) {
 }  // namespace
 
 DisplayEnvironment ReadDisplayEnvironment() {
-  return DisplayEnvironment{IsSet("DISPLAY"), IsSet("WAYLAND_DISPLAY"), IsSet("QT_QPA_PLATFORM")};
+  return DisplayEnvironment{IsSet("DISPLAY"), IsSet("WAYLAND_DISPLAY"), IsSet("QT_QPA_PLATFORM"),
+                            Holds("XDG_SESSION_TYPE", "wayland")};
 }
 
 StartChoice ChooseStart(std::span<const std::string_view> arguments, const DisplayEnvironment& environment) {
@@ -46,6 +52,17 @@ StartChoice ChooseStart(std::span<const std::string_view> arguments, const Displ
   }
   const bool display = environment.x11 || environment.wayland || environment.platformSet || platformArgument;
   return display ? StartChoice::kRunWindows : StartChoice::kNoDisplay;
+}
+
+std::optional<std::string_view> ChooseQtPlatform(std::span<const std::string_view> arguments,
+                                                 const DisplayEnvironment& environment) {
+  if (environment.platformSet) return std::nullopt;
+  for (const std::string_view argument : arguments) {
+    if (ChoosesPlatform(argument)) return std::nullopt;
+  }
+  const bool waylandSession = environment.waylandSession || environment.wayland;
+  if (waylandSession && environment.x11) return "xcb;wayland";
+  return std::nullopt;
 }
 
 std::string_view WindowProgramHelpText() { return kHelp; }

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +19,18 @@ int PrintTo(std::FILE* stream, std::string_view text, int status) {
   return written ? status : EXIT_FAILURE;
 }
 
-int RunWindows(int argc, char** argv) {
-  QApplication qt(argc, argv);
+// The platform, when the program chooses it, goes to Qt as its own -platform option.
+int RunWindows(int argc, char** argv, std::optional<std::string_view> platform) {
+  std::vector<char*> qtArguments(argv, argv + argc);
+  std::string platformOption = "-platform";
+  std::string platformName(platform.value_or(""));
+  if (platform) {
+    qtArguments.push_back(platformOption.data());
+    qtArguments.push_back(platformName.data());
+  }
+  int qtArgumentCount = static_cast<int>(qtArguments.size());
+  qtArguments.push_back(nullptr);
+  QApplication qt(qtArgumentCount, qtArguments.data());
   quarvelin::LinuxQuitSignals quitSignals;
   quarvelin::LinuxMachine machine(&quitSignals);
   quarvelin::Application application(machine.Services());
@@ -33,7 +45,8 @@ int RunWindows(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Decided before the application object exists: it would need a display.
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (quarvelin::ChooseStart(arguments, quarvelin::ReadDisplayEnvironment())) {
+  const quarvelin::DisplayEnvironment environment = quarvelin::ReadDisplayEnvironment();
+  switch (quarvelin::ChooseStart(arguments, environment)) {
     case quarvelin::StartChoice::kPrintHelp:
       return PrintTo(stdout, quarvelin::WindowProgramHelpText(), EXIT_SUCCESS);
     case quarvelin::StartChoice::kPrintVersion:
@@ -43,5 +56,5 @@ int main(int argc, char** argv) {
     case quarvelin::StartChoice::kRunWindows:
       break;
   }
-  return RunWindows(argc, argv);
+  return RunWindows(argc, argv, quarvelin::ChooseQtPlatform(arguments, environment));
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "settings/setting_declarations.h"
+
 // The command line of quarvelin-drives.
 namespace quarvelin {
 
 enum class OutputForm { kTable, kRecords, kJson };
 
-inline constexpr int kDefaultWarningLevel = 90;
+inline constexpr int kDefaultWarningLevel = settings::kWarningLevel.initial;  // as the window starts
 
 struct DrivesOptions {
   OutputForm form = OutputForm::kTable;

@@ -13,6 +13,9 @@ QSize PrimaryScreenSize() {
   return screen != nullptr ? screen->size() : QSize();
 }
 
+// Qt's Wayland platforms are "wayland" and its variants ("wayland-egl", ...).
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
+
 }  // namespace
 
 int QtWindowSystem::ScreenWidth() { return PrimaryScreenSize().width(); }
@@ -25,5 +28,9 @@ int QtWindowSystem::VerticalScrollBarWidth() {
 }
 
 bool QtWindowSystem::SupportsTranslucency() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+bool QtWindowSystem::KnowsWindowPlaces() { return !OnWayland(); }
+
+bool QtWindowSystem::KeepsWindowsOnTop() { return !OnWayland(); }
 
 }  // namespace quarvelin

@@ -12,6 +12,9 @@ class QtWindowSystem : public WindowSystem {
   int VerticalScrollBarWidth() override;
   // X11 ("xcb") honours window opacity; Wayland and the offscreen platform do not.
   bool SupportsTranslucency() override;
+  // A Wayland client neither learns nor chooses its window's place, and cannot keep it above others.
+  bool KnowsWindowPlaces() override;
+  bool KeepsWindowsOnTop() override;
 };
 
 }  // namespace quarvelin

@@ -11,6 +11,10 @@ class WindowSystem {
   virtual int VerticalScrollBarWidth() = 0;
   // Whether the window system honours window opacity.
   virtual bool SupportsTranslucency() = 0;
+  // Whether the program can learn and choose where its windows lie on the screen.
+  virtual bool KnowsWindowPlaces() = 0;
+  // Whether a window can be kept above the others.
+  virtual bool KeepsWindowsOnTop() = 0;
 };
 
 }  // namespace quarvelin

@@ -1,29 +1,15 @@
 #include "settings/settings_file.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "settings/profile_file.h"
+#include "settings/setting_declarations.h"
 
 namespace quarvelin {
 namespace {
 
-constexpr std::string_view kSection = "Options";
-constexpr std::string_view kWarningLevel = "Warning Level";
-constexpr std::string_view kRefreshSpeed = "Refresh Speed";
-constexpr std::string_view kDetails = "Details";
-constexpr std::string_view kSmoothMovement = "Smooth Movement";
-constexpr std::string_view kOnTop = "On Top";
-constexpr std::string_view kTop = "Top";
-constexpr std::string_view kLeft = "Left";
-constexpr std::string_view kAlphaBlend = "AlphaBlend";
-
-// The sliders' ranges.
-constexpr int kRefreshSpeedMin = 1000;
-constexpr int kRefreshSpeedMax = 10000;
-constexpr int kWarningLevelMin = 20;
-constexpr int kWarningLevelMax = 100;
+using settings::kSection;
 
 int Flag(bool on) { return on ? 1 : 0; }
 
@@ -37,12 +23,12 @@ bool Fits(std::int32_t place, int extent, int visibleExtent, int screenExtent) {
 
 void ReadPlace(const ProfileFile& file, SettingsTarget& target) {
   bool centre = false;
-  const std::int32_t top = file.ReadInteger(kSection, kTop, target.WindowTop());
+  const std::int32_t top = file.ReadInteger(kSection, settings::kTopKey, target.WindowTop());
   if (Fits(top, target.OuterHeight(), target.TitleBarHeight(), target.ScreenHeight()))
     target.SetWindowTop(top);
   else
     centre = true;
-  const std::int32_t left = file.ReadInteger(kSection, kLeft, target.WindowLeft());
+  const std::int32_t left = file.ReadInteger(kSection, settings::kLeftKey, target.WindowLeft());
   if (Fits(left, target.OuterWidth(), target.OuterWidth(), target.ScreenWidth()))
     target.SetWindowLeft(left);
   else
@@ -61,32 +47,35 @@ std::string SettingsPathFor(const std::string& executablePath) {
 
 void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
   const ProfileFile file(storage, iniPath);
-  const std::int32_t speed = file.ReadInteger(kSection, kRefreshSpeed, target.RefreshSpeed());
-  target.SetRefreshSpeed(std::clamp<std::int32_t>(speed, kRefreshSpeedMin, kRefreshSpeedMax));
-  const std::int32_t level = file.ReadInteger(kSection, kWarningLevel, target.WarningLevel());
-  target.SetWarningLevel(std::clamp<std::int32_t>(level, kWarningLevelMin, kWarningLevelMax));
+  const std::int32_t speed = file.ReadInteger(kSection, settings::kRefreshSpeed.key, target.RefreshSpeed());
+  target.SetRefreshSpeed(settings::kRefreshSpeed.Clamp(speed));
+  const std::int32_t level = file.ReadInteger(kSection, settings::kWarningLevel.key, target.WarningLevel());
+  target.SetWarningLevel(settings::kWarningLevel.Clamp(level));
 
-  const std::int32_t details = file.ReadInteger(kSection, kDetails, 0);
+  const std::int32_t details = file.ReadInteger(kSection, settings::kDetails.key, Flag(settings::kDetails.initial));
   target.SetDetailsShown(details != 0);
-  const std::int32_t smooth = file.ReadInteger(kSection, kSmoothMovement, details);
+  const std::int32_t smooth = file.ReadInteger(kSection, settings::kSmoothMovement.key, details);
   target.SetSmoothMovement(smooth != 0);
-  const std::int32_t onTop = file.ReadInteger(kSection, kOnTop, smooth);
+  const std::int32_t onTop = file.ReadInteger(kSection, settings::kOnTop.key, smooth);
   target.SetOnTop(onTop != 0);
 
-  ReadPlace(file, target);
-  target.SetAlphaBlendOn(file.ReadInteger(kSection, kAlphaBlend, 0) == 1);
+  if (target.PlaceKnown()) ReadPlace(file, target);
+  target.SetAlphaBlendOn(file.ReadInteger(kSection, settings::kAlphaBlend.key, Flag(settings::kAlphaBlend.initial)) ==
+                         1);
 }
 
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
   ProfileFile file(storage, iniPath);
-  file.WriteInteger(kSection, kWarningLevel, target.WarningLevel());
-  file.WriteInteger(kSection, kRefreshSpeed, target.RefreshSpeed());
-  file.WriteInteger(kSection, kDetails, Flag(target.DetailsShown()));
-  file.WriteInteger(kSection, kSmoothMovement, Flag(target.SmoothMovement()));
-  file.WriteInteger(kSection, kOnTop, Flag(target.OnTop()));
-  file.WriteInteger(kSection, kTop, target.WindowTop());
-  file.WriteInteger(kSection, kLeft, target.WindowLeft());
-  file.WriteInteger(kSection, kAlphaBlend, Flag(target.AlphaBlendOn()));
+  file.WriteInteger(kSection, settings::kWarningLevel.key, target.WarningLevel());
+  file.WriteInteger(kSection, settings::kRefreshSpeed.key, target.RefreshSpeed());
+  file.WriteInteger(kSection, settings::kDetails.key, Flag(target.DetailsShown()));
+  file.WriteInteger(kSection, settings::kSmoothMovement.key, Flag(target.SmoothMovement()));
+  file.WriteInteger(kSection, settings::kOnTop.key, Flag(target.OnTop()));
+  if (target.PlaceKnown()) {
+    file.WriteInteger(kSection, settings::kTopKey, target.WindowTop());
+    file.WriteInteger(kSection, settings::kLeftKey, target.WindowLeft());
+  }
+  file.WriteInteger(kSection, settings::kAlphaBlend.key, Flag(target.AlphaBlendOn()));
   file.Save();
 }
 

@@ -17,9 +17,11 @@ std::string SettingsPathFor(const std::string& executablePath);
 // Reads the file afresh and applies each value to the target; missing or unusable values give
 // the target's current state (chained for "Smooth Movement" and "On Top"). A stored place where the
 // window would not fit the screen, or would keep no part of its title bar on it, centres the window.
+// Where the target's place is not known, the stored place is not applied.
 void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage);
 
-// Writes the eight values in their fixed order, all in one replacement of the file. Throws
+// Writes the eight values in their fixed order, all in one replacement of the file; where the target's
+// place is not known, "Top" and "Left" are left as the file holds them (or missing). Throws
 // std::runtime_error "Unable to write to <iniPath>" when the file cannot be written; nothing is
 // written then.
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage);

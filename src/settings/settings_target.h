@@ -24,6 +24,9 @@ class SettingsTarget {
   virtual bool AlphaBlendOn() = 0;
   virtual void SetAlphaBlendOn(bool on) = 0;
 
+  // Whether the window's place can be known and set; where it cannot, the stored place is neither
+  // applied nor overwritten.
+  virtual bool PlaceKnown() = 0;
   // The main window's outer place, in screen pixels.
   virtual int WindowTop() = 0;
   virtual int WindowLeft() = 0;

@@ -25,6 +25,7 @@ class FakeSettingsTarget : public SettingsTarget {
   int titleBarHeight = 26;
   int screenWidth = 1024;
   int screenHeight = 768;
+  bool placeKnown = true;
 
   // Every value given to the sliders, before their clamping, and the handlers they ran.
   std::vector<int> refreshSpeedsGiven;
@@ -59,6 +60,7 @@ class FakeSettingsTarget : public SettingsTarget {
   bool AlphaBlendOn() override { return alphaBlendOn; }
   void SetAlphaBlendOn(bool on) override { alphaBlendOn = on; }
 
+  bool PlaceKnown() override { return placeKnown; }
   int WindowTop() override { return top; }
   int WindowLeft() override { return left; }
   void SetWindowTop(int value) override {

@@ -106,6 +106,7 @@ class TForm1 : public Form, public SettingsTarget {
   void SetOnTop(bool on) override;
   bool AlphaBlendOn() override;
   void SetAlphaBlendOn(bool on) override;
+  bool PlaceKnown() override;
   int WindowTop() override;
   int WindowLeft() override;
   void SetWindowTop(int top) override;
@@ -194,6 +195,7 @@ class TForm1 : public Form, public SettingsTarget {
   void ShowRefreshHint();
   void ShowWarningHint();
   void ApplyWindowsEdition();
+  void ShowDesktopLimits();
   std::string SettingsPath();
 
   Machine& machine_;
@@ -204,6 +206,9 @@ class TForm1 : public Form, public SettingsTarget {
   std::string windowsName_;
   bool centreOnFirstShow_ = false;
   bool shownBefore_ = false;
+  // The stored On Top choice where the desktop cannot keep windows on top: kept for the next save,
+  // never shown or applied.
+  bool keptOnTop_ = false;
   // Drives the latest refresh found unreachable or without their folder, one bit per letter (bit 0 is A:).
   std::uint32_t unopenableDrives_ = 0;
   // Which drives the user has been told are full.

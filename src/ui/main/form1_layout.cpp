@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
+#include "settings/setting_declarations.h"
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
 #include "ui/main/drive_pictures.h"
@@ -39,11 +40,11 @@ PushButton* MakeButton(QWidget* parent, const char* name, const char* caption, Q
   return button;
 }
 
-Slider* MakeSlider(QWidget* parent, const char* name, QRect place, int minimum, int maximum, int tick, int position) {
+Slider* MakeSlider(QWidget* parent, const char* name, QRect place, const settings::SliderSetting& setting) {
   auto* slider = Named(new Slider(parent), name);
   slider->setGeometry(place);
-  slider->SetRange(minimum, maximum, tick);
-  slider->SetPosition(position);
+  slider->SetRange(setting.minimum, setting.maximum, setting.tick);
+  slider->SetPosition(setting.initial);
   return slider;
 }
 
@@ -144,8 +145,8 @@ void TForm1::CreateControls() {
   Label12 = MakeLabel(client, "Label12", "Refresh (ms)", {284, 93, 52, 11}, true, Qt::AlignLeft, ControlFont(9, false));
   Label13 =
       MakeLabel(client, "Label13", "Warning Level", {279, 129, 58, 11}, true, Qt::AlignLeft, ControlFont(9, false));
-  TrackBar2 = MakeSlider(client, "TrackBar2", {275, 140, 71, 25}, 20, 100, 10, 90);
-  TrackBar1 = MakeSlider(client, "TrackBar1", {275, 104, 70, 25}, 1000, 10000, 1000, 2000);
+  TrackBar2 = MakeSlider(client, "TrackBar2", {275, 140, 71, 25}, settings::kWarningLevel);
+  TrackBar1 = MakeSlider(client, "TrackBar1", {275, 104, 70, 25}, settings::kRefreshSpeed);
   // Screen readers name each control by its caption, or the caption beside it.
   TrackBar2->setAccessibleName(Label13->text());
   TrackBar1->setAccessibleName(Label12->text());

@@ -19,11 +19,19 @@ bool TForm1::DetailsShown() { return flags_.detailsShown; }
 void TForm1::SetDetailsShown(bool shown) { flags_.detailsShown = shown; }
 bool TForm1::SmoothMovement() { return flags_.smoothMovement; }
 void TForm1::SetSmoothMovement(bool on) { flags_.smoothMovement = on; }
-bool TForm1::OnTop() { return CheckBox1->Checked(); }
-void TForm1::SetOnTop(bool on) { CheckBox1->SetChecked(on); }
+// Where the desktop cannot keep windows on top, the stored choice is kept aside and the check box
+// stays clear, so the window never claims a state it does not have.
+bool TForm1::OnTop() { return machine_.windows.KeepsWindowsOnTop() ? CheckBox1->Checked() : keptOnTop_; }
+void TForm1::SetOnTop(bool on) {
+  if (machine_.windows.KeepsWindowsOnTop())
+    CheckBox1->SetChecked(on);
+  else
+    keptOnTop_ = on;
+}
 bool TForm1::AlphaBlendOn() { return flags_.alphaBlendOn; }
 void TForm1::SetAlphaBlendOn(bool on) { flags_.alphaBlendOn = on; }
 
+bool TForm1::PlaceKnown() { return machine_.windows.KnowsWindowPlaces(); }
 int TForm1::WindowTop() { return Top(); }
 int TForm1::WindowLeft() { return Left(); }
 void TForm1::SetWindowTop(int top) { SetTop(top); }

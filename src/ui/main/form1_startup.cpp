@@ -1,4 +1,5 @@
 // The main window's creation handler: from the design state to the working state.
+#include "settings/setting_declarations.h"
 #include "settings/settings_file.h"
 #include "ui/controls/application_title.h"
 #include "ui/controls/window_place.h"
@@ -7,26 +8,21 @@
 #include "ui/sysinfo/windows_naming.h"
 
 namespace quarvelin {
-namespace {
-
-constexpr int kDefaultRefreshSpeed = 2000;
-constexpr int kDefaultWarningLevel = 90;
-
-}  // namespace
 
 // Runs once, before the About and System Information windows exist and before the window is
 // first shown; the first refresh belongs to the showing.
 void TForm1::FormCreate(QObject*) {
-  TrackBar1->SetPosition(kDefaultRefreshSpeed);
-  TrackBar2->SetPosition(kDefaultWarningLevel);
-  flags_.detailsShown = false;
-  flags_.smoothMovement = true;
+  TrackBar1->SetPosition(settings::kRefreshSpeed.initial);
+  TrackBar2->SetPosition(settings::kWarningLevel.initial);
+  flags_.detailsShown = settings::kDetails.initial;
+  flags_.smoothMovement = settings::kSmoothMovement.initial;
   SetClientSize(kClientWidth, kClosedClientHeight);
   ListView1->setColumnWidth(0, ListView1->columnWidth(0) - machine_.windows.VerticalScrollBarWidth());
   // Centred by the client size on the screen, as the outer place.
   SetPlace(HalfOf(ScreenWidth()) - HalfOf(ClientWidth()), HalfOf(ScreenHeight()) - HalfOf(ClientHeight()));
   SetKeyPreview(true);
   ApplyStayOnTop(*this);
+  ShowDesktopLimits();
   // The stored values run the sliders' and the check box's handlers where they change.
   ReadSettings(SettingsPath(), *this, machine_.storage);
 

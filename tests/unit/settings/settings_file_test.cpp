@@ -333,5 +333,28 @@ TEST_F(WriteSettingsTest, FileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(storage.files[kPath], "precious");
 }
 
+// Where the window system keeps the window's place to itself, the file's place is neither applied
+// nor written over, and a file without one gets none.
+TEST_F(WriteSettingsTest, UnknownPlaceIsNeitherAppliedNorWritten) {
+  window.placeKnown = false;
+  const std::string stored = "[Options]\nTop=120\nLeft=150\n";
+  storage.files[kPath] = stored;
+  FakeSettingsTarget reader;
+  reader.placeKnown = false;
+  ReadSettings(kPath, reader, storage);
+  EXPECT_FALSE(reader.topSet || reader.leftSet);
+  EXPECT_EQ(reader.centreRequests, 0);
+
+  WriteSettings(kPath, window, storage);
+  EXPECT_EQ(storage.files[kPath],
+            "[Options]\nTop=120\nLeft=150\nWarning Level=75\nRefresh Speed=5000\nDetails=1\n"
+            "Smooth Movement=0\nOn Top=1\nAlphaBlend=1\n");
+  storage.files.erase(kPath);
+  WriteSettings(kPath, window, storage);
+  EXPECT_EQ(storage.files[kPath],
+            "[Options]\nWarning Level=75\nRefresh Speed=5000\nDetails=1\nSmooth Movement=0\nOn Top=1\n"
+            "AlphaBlend=1\n");
+}
+
 }  // namespace
 }  // namespace quarvelin
