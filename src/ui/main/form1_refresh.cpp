@@ -62,11 +62,11 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   const DriveRecordFields fields = SplitDriveRecord(record);
   const std::int64_t totalKB = NumberOf(fields.totalKb);
   const std::int64_t freeKB = NumberOf(fields.freeKb);
-  const DriveTypeReading type = ReadDriveTypeCode(fields.typeCode);
-  const std::int64_t typeCode = type.code;
-  AddToFixedTotals(fixedTotals_, type, totalKB, freeKB);
+  const DriveTypeReading reading = ReadDriveTypeCode(fields.typeCode);
+  const std::int64_t typeCode = reading.code;
+  AddToFixedTotals(fixedTotals_, reading, totalKB, freeKB);
 
-  NoteOpenable(fields.drive, type);
+  NoteOpenable(fields.drive, reading);
   const QString drive = Utf8Text(fields.drive);
   int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
   if (row < 0) row = position;
