@@ -189,7 +189,7 @@ class TForm1 : public Form, public SettingsTarget {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
-  void NoteOpenable(std::string_view drive, std::int64_t typeCode);
+  void NoteOpenable(std::string_view drive, const DriveTypeReading& type);
   void TellFullDrives(const std::vector<std::string>& records);
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
