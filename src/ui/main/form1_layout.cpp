@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <utility>
 
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
@@ -146,6 +147,8 @@ void TForm1::CreateControls() {
       MakeLabel(client, "Label13", "Warning Level", {279, 129, 58, 11}, true, Qt::AlignLeft, ControlFont(9, false));
   TrackBar2 = MakeSlider(client, "TrackBar2", {275, 140, 71, 25}, 20, 100, 10, 90);
   TrackBar1 = MakeSlider(client, "TrackBar1", {275, 104, 70, 25}, 1000, 10000, 1000, 2000);
+  TrackBar2->SetKeySteps(1, 10);
+  TrackBar1->SetKeySteps(1000, 1000);
   // Screen readers name each control by its caption, or the caption beside it.
   TrackBar2->setAccessibleName(Label13->text());
   TrackBar1->setAccessibleName(Label12->text());
@@ -211,6 +214,13 @@ void TForm1::CreateDetailsPane() {
                       {273, 94, 53, 13}, true, Qt::AlignRight);
   Bevel1 = Named(new Bevel(Bevel::Shape::kTopLine, pane), "Bevel1");
   Bevel1->setGeometry(9, 88, 320, 2);
+  // Screen readers read each value with its caption: "Total Space:" "270 553 174 016 bytes, 258 019 MB".
+  Label5->SetReadAs(Label1, Label8);
+  Label6->SetReadAs(Label2, Label9);
+  Label7->SetReadAs(Label3, Label10);
+  const std::pair<Label*, Label*> valuesAndCaptions[] = {
+      {Label8, Label1}, {Label9, Label2}, {Label10, Label3}, {Label15, Label14}, {Label17, Label16}};
+  for (const auto& [value, caption] : valuesAndCaptions) value->SetReadAs(caption);
   new PaneExposure(*Client(), *GroupBox1, kClosedClientHeight);  // owned by the pane
 }
 
@@ -223,6 +233,7 @@ void TForm1::CreateMainMenu() {
   File1 = MakeMenu(MainMenu1, "File1", "&File");
   SystemInformation1 = MakeEntry(File1, "SystemInformation1", "&System Information");
   SystemInformation1->setIcon(information);
+  SystemInformation1->SetOpensModalWindow(true);
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
   Exit1->setIcon(OpenDoorPicture());
@@ -242,6 +253,7 @@ void TForm1::CreateMainMenu() {
   About1 = MakeMenu(MainMenu1, "About1", "&About");
   AboutQuarvelin1 = MakeEntry(About1, "AboutQuarvelin1", "&About Quarvelin");
   AboutQuarvelin1->setIcon(information);
+  AboutQuarvelin1->SetOpensModalWindow(true);
 
   SetMainMenu(MainMenu1);
 }

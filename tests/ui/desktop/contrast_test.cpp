@@ -1,13 +1,17 @@
-// On a dark desktop every text the windows show reads as well as on a light one: grabbed from the
-// screen, each text contrasts at least 4.5:1 with what is behind it.
+// On a dark desktop, and under any style a user forces, every text the windows show reads as well
+// as on a light one: grabbed from the screen, each text contrasts at least 4.5:1 with what is
+// behind it, and the main window looks the same under every style.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,24 +119,8 @@ void AddListTexts(std::vector<TextPlace>& places, ReportList& list, const std::s
   }
 }
 
-class ContrastTest : public DesktopTest {};
-
-TEST_F(ContrastTest, TheMeasureTellsUnreadableTextFromReadable) {
-  QImage pink(20, 10, QImage::Format_RGB32);
-  pink.fill(QColor(234, 213, 229));
-  QImage pale = pink;
-  for (int x = 4; x < 12; ++x) pale.setPixel(x, 5, QColor(238, 238, 236).rgb());  // a dark theme's text colour
-  EXPECT_LT(TextContrast(pale, pale.rect()), 1.5);
-  QImage black = pink;
-  for (int x = 4; x < 12; ++x) black.setPixel(x, 5, qRgb(0, 0, 0));
-  EXPECT_GT(TextContrast(black, black.rect()), 10.0);
-  EXPECT_DOUBLE_EQ(TextContrast(pink, pink.rect()), 1.0) << "no text, no contrast";
-}
-
-TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) {
-  Start();
-  ShowMainWindowOpen();
-  TForm1& f = Form1();
+// Every text of the main window with its details pane open.
+std::vector<TextPlace> MainWindowTexts(TForm1& f) {
   std::vector<TextPlace> places;
   for (QAction* menu : f.MainMenu1->actions()) {
     places.push_back({"menu " + menu->text().toStdString(),
@@ -149,11 +137,65 @@ TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) {
   places.push_back(OfGroupTitle(*f.GroupBox1));
   for (Label* label : {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5, f.Label6, f.Label7, f.Label8, f.Label9,
                        f.Label10, f.Label11, f.Label14, f.Label15, f.Label16, f.Label17}) {
-    ASSERT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+    EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
     places.push_back({label->objectName().toStdString(), InWindow(*label, label->rect())});
   }
   places.push_back({"Gauge1", InWindow(*f.Gauge1, f.Gauge1->rect().adjusted(1, 1, -1, -1))});
-  ExpectReadable(f, places);
+  return places;
+}
+
+// A dark style a user forces, built from what ships with Qt: Fusion with a dark palette.
+class DarkForcedStyle : public QProxyStyle {
+ public:
+  DarkForcedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  QPalette standardPalette() const override { return DarkDesktopPalette(); }
+};
+
+class ContrastTest : public DesktopTest {
+ protected:
+  // The main window shown with its details pane open, its texts checked; its picture.
+  QImage ShownMainWindow(const std::string& style) {
+    Start();
+    ShowMainWindowOpen();
+    SCOPED_TRACE(style + " style");
+    ExpectReadable(Form1(), MainWindowTexts(Form1()));
+    const QImage shot = Form1().grab().toImage();
+    application.reset();
+    return shot;
+  }
+};
+
+TEST_F(ContrastTest, TheMeasureTellsUnreadableTextFromReadable) {
+  QImage pink(20, 10, QImage::Format_RGB32);
+  pink.fill(QColor(234, 213, 229));
+  QImage pale = pink;
+  for (int x = 4; x < 12; ++x) pale.setPixel(x, 5, QColor(238, 238, 236).rgb());  // a dark theme's text colour
+  EXPECT_LT(TextContrast(pale, pale.rect()), 1.5);
+  QImage black = pink;
+  for (int x = 4; x < 12; ++x) black.setPixel(x, 5, qRgb(0, 0, 0));
+  EXPECT_GT(TextContrast(black, black.rect()), 10.0);
+  EXPECT_DOUBLE_EQ(TextContrast(pink, pink.rect()), 1.0) << "no text, no contrast";
+}
+
+TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) { ShownMainWindow("the desktop's"); }
+
+TEST_F(ContrastTest, TheMainWindowLooksTheSameAndReadsUnderEveryForcedStyle) {
+  const QImage unforced = ShownMainWindow("the desktop's");
+  struct Case {
+    std::string name;
+    std::function<QStyle*()> make;
+  };
+  const Case cases[] = {
+      {"Fusion", [] { return QStyleFactory::create(QStringLiteral("Fusion")); }},
+      {"Windows", [] { return QStyleFactory::create(QStringLiteral("Windows")); }},
+      {"dark Fusion", [] { return new DarkForcedStyle; }},  // owned by the application object
+  };
+  for (const Case& c : cases) {
+    QStyle* forced = c.make();
+    ASSERT_NE(forced, nullptr) << c.name;
+    QApplication::setStyle(forced);  // as -style or QT_STYLE_OVERRIDE sets it before the windows exist
+    EXPECT_EQ(ShownMainWindow(c.name), unforced) << c.name << ": the window looks the same";
+  }
 }
 
 TEST_F(ContrastTest, TheSelectedTotalRowAndTheGreyedCaptionsReadToo) {
