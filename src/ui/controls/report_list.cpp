@@ -221,6 +221,16 @@ bool ReportList::viewportEvent(QEvent* event) {
   return QTreeWidget::viewportEvent(event);
 }
 
+// The current cell is always a row's first, wherever the row was clicked: it is the cell screen
+// readers are told of as the current row changes, and the one that reads the whole row.
+void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (current.isValid() && current.column() != 0) {
+    selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+    return;
+  }
+  QTreeWidget::currentChanged(current, previous);
+}
+
 void ReportList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QTreeWidget::drawRow(painter, option, index);
   if (!gridLines_) return;

@@ -92,6 +92,7 @@ class ReportList : public QTreeWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }

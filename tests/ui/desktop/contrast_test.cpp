@@ -5,13 +5,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenuBar>
-#include <QProxyStyle>
-#include <QStyleFactory>
+#include <QProcess>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,13 +143,6 @@ std::vector<TextPlace> MainWindowTexts(TForm1& f) {
   return places;
 }
 
-// A dark style a user forces, built from what ships with Qt: Fusion with a dark palette.
-class DarkForcedStyle : public QProxyStyle {
- public:
-  DarkForcedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-  QPalette standardPalette() const override { return DarkDesktopPalette(); }
-};
-
 class ContrastTest : public DesktopTest {
  protected:
   // The main window shown with its details pane open, its texts checked; its picture.
@@ -179,22 +171,37 @@ TEST_F(ContrastTest, TheMeasureTellsUnreadableTextFromReadable) {
 
 TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) { ShownMainWindow("the desktop's"); }
 
-TEST_F(ContrastTest, TheMainWindowLooksTheSameAndReadsUnderEveryForcedStyle) {
-  const QImage unforced = ShownMainWindow("the desktop's");
-  struct Case {
-    std::string name;
-    std::function<QStyle*()> make;
-  };
-  const Case cases[] = {
-      {"Fusion", [] { return QStyleFactory::create(QStringLiteral("Fusion")); }},
-      {"Windows", [] { return QStyleFactory::create(QStringLiteral("Windows")); }},
-      {"dark Fusion", [] { return new DarkForcedStyle; }},  // owned by the application object
-  };
-  for (const Case& c : cases) {
-    QStyle* forced = c.make();
-    ASSERT_NE(forced, nullptr) << c.name;
-    QApplication::setStyle(forced);  // as -style or QT_STYLE_OVERRIDE sets it before the windows exist
-    EXPECT_EQ(ShownMainWindow(c.name), unforced) << c.name << ": the window looks the same";
+// A style forced when the program starts (-style, QT_STYLE_OVERRIDE) is known to Qt only from its
+// start, so each is tried in a run of this test program of its own, which saves its picture of the
+// main window where kForcedStyleShot says. The desktop is dark in every run, so Fusion forced here
+// is Fusion with a dark palette, as a dark forced style gives it.
+constexpr char kForcedStyleShot[] = "QUARVELIN_FORCED_STYLE_SHOT";
+
+TEST_F(ContrastTest, TheMainWindowLooksTheSameUnderAStyleForcedAtStart) {
+  const QString shotPath = qEnvironmentVariable(kForcedStyleShot);
+  if (!shotPath.isEmpty()) {  // the run under a forced style
+    ASSERT_TRUE(ShownMainWindow(qEnvironmentVariable("QT_STYLE_OVERRIDE").toStdString()).save(shotPath, "PNG"));
+    return;
+  }
+  const QImage unforced = ShownMainWindow("the desktop's").convertToFormat(QImage::Format_ARGB32);
+  const QTemporaryDir folder;
+  for (const QString& style : {QStringLiteral("Windows"), QStringLiteral("Fusion")}) {
+    const QString shot = folder.filePath(style + QStringLiteral(".png"));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), style);
+    environment.insert(QString::fromLatin1(kForcedStyleShot), shot);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(run.waitForFinished(120000)) << style.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << style.toStdString();
+    const QImage forced(shot, "PNG");
+    ASSERT_FALSE(forced.isNull()) << style.toStdString();
+    EXPECT_EQ(forced.convertToFormat(QImage::Format_ARGB32), unforced) << style.toStdString();
   }
 }
 

@@ -104,9 +104,13 @@ TEST_F(ScreenReaderTest, ArrowingThroughTheListFocusesEachRowReadInFull) {
   Start();
   ShowMainWindowOpen();
   QApplication::setActiveWindow(&Form1());
-  Form1().ListView1->setFocus();
-  ASSERT_TRUE(Form1().ListView1->hasFocus());
-  QAccessibleInterface& list = Accessible(Form1().ListView1);
+  ReportList& drives = *Form1().ListView1;
+  // Clicked in its last column, the row is still current by its first cell.
+  MouseClick(drives.viewport(), drives.visualRect(drives.model()->index(0, 2)).center());
+  EXPECT_EQ(drives.currentIndex().column(), 0);
+  drives.setFocus();
+  ASSERT_TRUE(drives.hasFocus());
+  QAccessibleInterface& list = Accessible(&drives);
   for (const char* reading : {"D:, Fixed, 102 400 MB total, 76 800 MB free, 25 % used",
                               "E: (share), Network, 2 048 MB total, 1 024 MB free, 50 % used"}) {
     KeyClick(Form1().ListView1, Qt::Key_Down);
