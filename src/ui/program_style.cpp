@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace quarvelin {
@@ -49,6 +50,9 @@ class DeferredStandardIcon final : public QIconEngine {
 };
 
 }  // namespace
+
+// Fusion is built into Qt's widgets module, so it is always there.
+ProgramStyle::ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 QIcon ProgramStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const {
   const bool overflowButton =

@@ -7,14 +7,15 @@
 
 namespace quarvelin::testing {
 
-// A file manager that notes the folders it was asked to show.
+// A file manager that notes the folders it was asked to show, and fails with `failure` where set.
 class FakeFileManager : public FileManager {
  public:
   std::vector<std::string> opened;
+  std::string failure;
 
-  bool OpenFolder(const std::string& absolutePath) override {
+  void OpenFolder(const std::string& absolutePath, Failed failed) override {
     opened.push_back(absolutePath);
-    return true;
+    if (!failure.empty()) failed(failure);
   }
 };
 

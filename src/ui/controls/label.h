@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 
 namespace quarvelin {
 
@@ -9,6 +10,8 @@ namespace quarvelin {
 // middle; or it keeps a fixed size and aligns its text inside. Text is always plain (never
 // rich text). Setting the text it already shows does nothing. Its background is the parent's
 // unless SetOwnBackground gives it one. Text and enabled state are QLabel's properties.
+// Screen readers get its text (or its accessible name where one is set); a value label can be
+// labelled by its caption and read on with a second label, as one value.
 class Label : public QLabel {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ AutoSize)
@@ -23,10 +26,22 @@ class Label : public QLabel {
   bool AutoSize() const { return autoSize_; }
   void SetOwnBackground(const QColor& color);
 
+  // This label shows the value that `caption` names (the labelled-by relation, the caption's
+  // label-for relation); with `continuation` its value reads on with that label's text, so the
+  // pair is read "Total Space:" "270 553 174 016 bytes, 258 019 MB".
+  void SetReadAs(Label* caption, Label* continuation = nullptr);
+  Label* Caption() const { return caption_; }
+  // The text screen readers are given: the accessible name where one is set, else the text and
+  // the continuation's text, each with its runs of blanks read as one.
+  QString Reading() const;
+
  private:
   void FitToText();
 
   bool autoSize_ = false;
+  QPointer<Label> caption_;
+  QPointer<Label> continuation_;
+  QPointer<Label> continues_;  // the label whose value this one's text continues
 };
 
 }  // namespace quarvelin

@@ -17,7 +17,12 @@ void MenuEntry::SetCaption(const QString& caption) {
 
 void MenuEntry::OnTriggered() {
   setChecked(checked_);  // undo the toggle QAction makes on its own
-  emit Click();
+  if (opensModalWindow_) {
+    QMetaObject::invokeMethod(
+        this, [this] { emit Click(); }, Qt::QueuedConnection);
+  } else {
+    emit Click();
+  }
 }
 
 }  // namespace quarvelin

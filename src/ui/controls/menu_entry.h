@@ -17,6 +17,10 @@ class MenuEntry : public QAction {
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
   void SetCaption(const QString& caption);
+  // An entry that opens a modal window raises Click only after its activation has returned to
+  // whoever made it (the menu, a shortcut, an assistive tool's call), so that the window's modal
+  // loop never runs inside that call and the caller gets its answer at once.
+  void SetOpensModalWindow(bool opens) { opensModalWindow_ = opens; }
 
  signals:
   void Click();
@@ -25,6 +29,7 @@ class MenuEntry : public QAction {
   void OnTriggered();
 
   bool checked_ = false;
+  bool opensModalWindow_ = false;
 };
 
 }  // namespace quarvelin

@@ -9,10 +9,13 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "ui/controls/report_list_accessible.h"
+
 namespace quarvelin {
 namespace {
 
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kReadingKeyRole = Qt::UserRole + 2;
 constexpr int kSmallImageSize = 16;
 
 // Rows as high as their text plus one pixel; in a list with small images at least as high as an
@@ -34,6 +37,8 @@ class RowHeightDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
+  static const bool accessibleKnown = (QAccessible::installFactory(MakeReportListAccessible), true);
+  (void)accessibleKnown;
   setRootIsDecorated(false);
   setIndentation(0);
   setUniformRowHeights(true);
@@ -123,6 +128,18 @@ void ReportList::SetIconIndex(int row, int imageIndex) {
   item->setIcon(0, known ? images_[static_cast<std::size_t>(imageIndex)] : QIcon());
 }
 
+bool ReportList::HasReadingKey(int row, std::size_t key) const {
+  return Row(row)->data(0, kReadingKeyRole) == QVariant::fromValue<qulonglong>(key);
+}
+
+void ReportList::SetReading(int row, std::size_t key, const QString& reading) {
+  QTreeWidgetItem* item = Row(row);
+  item->setData(0, kReadingKeyRole, QVariant::fromValue<qulonglong>(key));
+  item->setData(0, Qt::AccessibleTextRole, reading);
+}
+
+QString ReportList::RowReading(int row) const { return Row(row)->data(0, Qt::AccessibleTextRole).toString(); }
+
 int ReportList::FindCaptionPrefix(const QString& prefix) const {
   for (int row = 0; row < RowCount(); ++row) {
     if (Row(row)->text(0).startsWith(prefix)) return row;
@@ -147,6 +164,12 @@ int ReportList::SelectedCount() const { return static_cast<int>(selectedItems().
 int ReportList::SelectedRow() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+}
+
+void ReportList::ClickRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  SetSelected(row, true);
+  emit Click();
 }
 
 void ReportList::EndUpdate() {
@@ -196,6 +219,16 @@ bool ReportList::viewportEvent(QEvent* event) {
     return true;
   }
   return QTreeWidget::viewportEvent(event);
+}
+
+// The current cell is always a row's first, wherever the row was clicked: it is the cell screen
+// readers are told of as the current row changes, and the one that reads the whole row.
+void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (current.isValid() && current.column() != 0) {
+    selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+    return;
+  }
+  QTreeWidget::currentChanged(current, previous);
 }
 
 void ReportList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QTreeWidget>
+#include <cstddef>
 #include <vector>
 
 namespace quarvelin {
@@ -23,6 +24,9 @@ struct ReportColumn {
 // - Click is raised when a left click ends in the list (after the selection has followed it);
 //   KeyUp when a key is released while the list has the focus; DblClick when a row is
 //   double-clicked with the left button (after the selection has followed the first click).
+// - Assistive tools see a table of cells (report_list_accessible.cpp): a row's first cell is read as
+//   the row's reading where one is set (the whole row in words), its other cells by their texts with
+//   the reading as description; a cell's only action is what a click on it does.
 // Rows, texts, icons and selection are readable through the QTreeWidget items; rowCount,
 // selectedRow and the hint (tool tip) are Qt properties.
 class ReportList : public QTreeWidget {
@@ -51,6 +55,14 @@ class ReportList : public QTreeWidget {
   void SetSubItem(int row, int index, const QString& text);
   int IconIndex(int row) const;
   void SetIconIndex(int row, int imageIndex);
+  // What screen readers say for the whole row; empty until set. `key` stands for what the reading
+  // is made of: `compose` makes it only when the key differs from the one the reading was made for,
+  // so an unchanged row costs no text.
+  template <typename Compose>
+  void SetRowReading(int row, std::size_t key, Compose&& compose) {
+    if (!HasReadingKey(row, key)) SetReading(row, key, compose());
+  }
+  QString RowReading(int row) const;
   // The first row, from the top, whose caption begins with `prefix`; -1 when none does.
   int FindCaptionPrefix(const QString& prefix) const;
 
@@ -58,6 +70,9 @@ class ReportList : public QTreeWidget {
   void SetSelected(int row, bool selected);
   int SelectedCount() const;
   int SelectedRow() const;
+
+  // Does what a left click on the row does: selects it and raises Click.
+  void ClickRow(int row);
 
   void BeginUpdate() { ++updateDepth_; }
   void EndUpdate();
@@ -77,9 +92,12 @@ class ReportList : public QTreeWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
+  bool HasReadingKey(int row, std::size_t key) const;
+  void SetReading(int row, std::size_t key, const QString& reading);
   void KeepSelectionVisibleWithoutFocus();
 
   std::vector<QIcon> images_;

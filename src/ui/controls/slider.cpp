@@ -25,6 +25,11 @@ void Slider::SetRange(int minimum, int maximum, int tickFrequency) {
   setTickInterval(tickFrequency);
 }
 
+void Slider::SetKeySteps(int arrow, int page) {
+  setSingleStep(arrow);
+  setPageStep(page);
+}
+
 void Slider::mousePressEvent(QMouseEvent* event) {
   tracking_ = event->button() == Qt::LeftButton;
   QSlider::mousePressEvent(event);

@@ -20,6 +20,8 @@ class Slider : public QSlider {
   void SetPosition(int position);
   // Sets range and tick spacing; the position is clamped into the new range silently.
   void SetRange(int minimum, int maximum, int tickFrequency);
+  // How far one arrow key and one Page key move the slider (a drag still moves it freely).
+  void SetKeySteps(int arrow, int page);
 
  signals:
   void Change();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <utility>
 
 #include "settings/setting_declarations.h"
 #include "ui/controls/connect_handler.h"
@@ -45,6 +46,7 @@ Slider* MakeSlider(QWidget* parent, const char* name, QRect place, const setting
   slider->setGeometry(place);
   slider->SetRange(setting.minimum, setting.maximum, setting.tick);
   slider->SetPosition(setting.initial);
+  slider->SetKeySteps(setting.step, setting.page);
   return slider;
 }
 
@@ -212,6 +214,13 @@ void TForm1::CreateDetailsPane() {
                       {273, 94, 53, 13}, true, Qt::AlignRight);
   Bevel1 = Named(new Bevel(Bevel::Shape::kTopLine, pane), "Bevel1");
   Bevel1->setGeometry(9, 88, 320, 2);
+  // Screen readers read each value with its caption: "Total Space:" "270 553 174 016 bytes, 258 019 MB".
+  Label5->SetReadAs(Label1, Label8);
+  Label6->SetReadAs(Label2, Label9);
+  Label7->SetReadAs(Label3, Label10);
+  const std::pair<Label*, Label*> valuesAndCaptions[] = {
+      {Label8, Label1}, {Label9, Label2}, {Label10, Label3}, {Label15, Label14}, {Label17, Label16}};
+  for (const auto& [value, caption] : valuesAndCaptions) value->SetReadAs(caption);
   new PaneExposure(*Client(), *GroupBox1, kClosedClientHeight);  // owned by the pane
 }
 
@@ -224,6 +233,7 @@ void TForm1::CreateMainMenu() {
   File1 = MakeMenu(MainMenu1, "File1", "&File");
   SystemInformation1 = MakeEntry(File1, "SystemInformation1", "&System Information");
   SystemInformation1->setIcon(information);
+  SystemInformation1->SetOpensModalWindow(true);
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
   Exit1->setIcon(OpenDoorPicture());
@@ -243,6 +253,7 @@ void TForm1::CreateMainMenu() {
   About1 = MakeMenu(MainMenu1, "About1", "&About");
   AboutQuarvelin1 = MakeEntry(About1, "AboutQuarvelin1", "&About Quarvelin");
   AboutQuarvelin1->setIcon(information);
+  AboutQuarvelin1->SetOpensModalWindow(true);
 
   SetMainMenu(MainMenu1);
 }

@@ -1,5 +1,6 @@
 // The drive list refresh: one pass over the drives rewrites the drive list, FixedTotals, the TOTAL
 // row with its hint and the details panel.
+#include <QHashFunctions>
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -77,6 +78,9 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   ListView1->SetSubItem(row, 0, Utf8Text(SizeCellText(totalKB)));
   ListView1->SetSubItem(row, 1, Utf8Text(SizeCellText(freeKB)));
   ListView1->SetIconIndex(row, IconIndexOfType(typeCode));
+  // Screen readers get the whole row in words, made afresh only when what it says has changed.
+  ListView1->SetRowReading(row, qHashMulti(0, caption, typeCode, totalKB, freeKB),
+                           [&] { return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, totalKB, freeKB)); });
 
   if (flags_.firstRefresh) {
     ListView1->SetSelected(0, true);
@@ -110,6 +114,9 @@ void TForm1::RefreshTotalsRow() {
     ListUpdate update(*ListView2);
     ListView2->SetSubItem(0, 0, Utf8Text(MbText(fixedTotals_.totalKB)));
     ListView2->SetSubItem(0, 1, Utf8Text(MbText(fixedTotals_.freeKB)));
+    const std::size_t readingKey =
+        qHashMulti(0, fixedTotals_.totalKB, fixedTotals_.freeKB, fixedTotals_.utilizationPercent);
+    ListView2->SetRowReading(0, readingKey, [this] { return Utf8Text(TotalsRowReading(fixedTotals_)); });
   }
   ListView2->SetHint(Utf8Text(TotalsHint(fixedTotals_)));
 }

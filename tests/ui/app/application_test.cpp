@@ -134,6 +134,7 @@ TEST_F(ApplicationTest, TheSystemInformationWindowReachesTheMainWindowsRefreshAn
     application.Form3()->Button1->click();
   });
   application.Form1()->SystemInformation1->trigger();
+  RunQueuedOpening();
   EXPECT_FALSE(application.Form3()->isVisible());
 }
 

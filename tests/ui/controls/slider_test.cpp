@@ -77,6 +77,33 @@ TEST(SliderTest, DragRaisesChangeForEveryMovementAndOnceMoreAtItsEnd) {
   EXPECT_EQ(log.positions[log.positions.size() - 2], slider.Position());
 }
 
+TEST(SliderTest, KeyStepsMoveByWholeTicksWhileADragStillReportsEveryMovement) {
+  Slider slider;
+  slider.SetRange(1000, 10000, 1000);
+  slider.SetKeySteps(1000, 1000);
+  slider.SetPosition(2000);
+  slider.resize(220, 25);
+  slider.show();
+  ASSERT_TRUE(testing::WaitForExposed(slider));
+  ChangeLog log(slider);
+  testing::KeyClick(&slider, Qt::Key_Right);
+  testing::KeyClick(&slider, Qt::Key_PageUp);
+  EXPECT_EQ(log.positions, (std::vector<int>{3000, 3000, 4000, 4000}));
+
+  log.positions.clear();
+  QPoint at = testing::HandleCentre(slider);
+  testing::SendMouse(&slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  for (int step = 0; step < 3; ++step) {
+    at.rx() += 7;
+    testing::SendMouse(&slider, QEvent::MouseMove, at, Qt::LeftButton);
+  }
+  testing::SendMouse(&slider, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  ASSERT_EQ(log.positions.size(), 4u) << "one report per movement and the closing one";
+  EXPECT_LT(log.positions[0], 5000) << "a drag moves by less than a key step";
+  EXPECT_LT(log.positions[0], log.positions[1]);
+  EXPECT_LT(log.positions[1], log.positions[2]);
+}
+
 TEST(SliderTest, KeyPressRaisesChangeForTheMovementAndAgainWhenTheKeyIsReleased) {
   Slider slider;
   slider.SetRange(20, 100, 10);

@@ -1,10 +1,13 @@
-// On a dark desktop every text the windows show reads as well as on a light one: grabbed from the
-// screen, each text contrasts at least 4.5:1 with what is behind it.
+// On a dark desktop, and under any style a user forces, every text the windows show reads as well
+// as on a light one: grabbed from the screen, each text contrasts at least 4.5:1 with what is
+// behind it, and the main window looks the same under every style.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cmath>
@@ -115,24 +118,8 @@ void AddListTexts(std::vector<TextPlace>& places, ReportList& list, const std::s
   }
 }
 
-class ContrastTest : public DesktopTest {};
-
-TEST_F(ContrastTest, TheMeasureTellsUnreadableTextFromReadable) {
-  QImage pink(20, 10, QImage::Format_RGB32);
-  pink.fill(QColor(234, 213, 229));
-  QImage pale = pink;
-  for (int x = 4; x < 12; ++x) pale.setPixel(x, 5, QColor(238, 238, 236).rgb());  // a dark theme's text colour
-  EXPECT_LT(TextContrast(pale, pale.rect()), 1.5);
-  QImage black = pink;
-  for (int x = 4; x < 12; ++x) black.setPixel(x, 5, qRgb(0, 0, 0));
-  EXPECT_GT(TextContrast(black, black.rect()), 10.0);
-  EXPECT_DOUBLE_EQ(TextContrast(pink, pink.rect()), 1.0) << "no text, no contrast";
-}
-
-TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) {
-  Start();
-  ShowMainWindowOpen();
-  TForm1& f = Form1();
+// Every text of the main window with its details pane open.
+std::vector<TextPlace> MainWindowTexts(TForm1& f) {
   std::vector<TextPlace> places;
   for (QAction* menu : f.MainMenu1->actions()) {
     places.push_back({"menu " + menu->text().toStdString(),
@@ -149,11 +136,73 @@ TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) {
   places.push_back(OfGroupTitle(*f.GroupBox1));
   for (Label* label : {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5, f.Label6, f.Label7, f.Label8, f.Label9,
                        f.Label10, f.Label11, f.Label14, f.Label15, f.Label16, f.Label17}) {
-    ASSERT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+    EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
     places.push_back({label->objectName().toStdString(), InWindow(*label, label->rect())});
   }
   places.push_back({"Gauge1", InWindow(*f.Gauge1, f.Gauge1->rect().adjusted(1, 1, -1, -1))});
-  ExpectReadable(f, places);
+  return places;
+}
+
+class ContrastTest : public DesktopTest {
+ protected:
+  // The main window shown with its details pane open, its texts checked; its picture.
+  QImage ShownMainWindow(const std::string& style) {
+    Start();
+    ShowMainWindowOpen();
+    SCOPED_TRACE(style + " style");
+    ExpectReadable(Form1(), MainWindowTexts(Form1()));
+    const QImage shot = Form1().grab().toImage();
+    application.reset();
+    return shot;
+  }
+};
+
+TEST_F(ContrastTest, TheMeasureTellsUnreadableTextFromReadable) {
+  QImage pink(20, 10, QImage::Format_RGB32);
+  pink.fill(QColor(234, 213, 229));
+  QImage pale = pink;
+  for (int x = 4; x < 12; ++x) pale.setPixel(x, 5, QColor(238, 238, 236).rgb());  // a dark theme's text colour
+  EXPECT_LT(TextContrast(pale, pale.rect()), 1.5);
+  QImage black = pink;
+  for (int x = 4; x < 12; ++x) black.setPixel(x, 5, qRgb(0, 0, 0));
+  EXPECT_GT(TextContrast(black, black.rect()), 10.0);
+  EXPECT_DOUBLE_EQ(TextContrast(pink, pink.rect()), 1.0) << "no text, no contrast";
+}
+
+TEST_F(ContrastTest, MainWindowTextsReadOnADarkDesktop) { ShownMainWindow("the desktop's"); }
+
+// A style forced when the program starts (-style, QT_STYLE_OVERRIDE) is known to Qt only from its
+// start, so each is tried in a run of this test program of its own, which saves its picture of the
+// main window where kForcedStyleShot says. The desktop is dark in every run, so Fusion forced here
+// is Fusion with a dark palette, as a dark forced style gives it.
+constexpr char kForcedStyleShot[] = "QUARVELIN_FORCED_STYLE_SHOT";
+
+TEST_F(ContrastTest, TheMainWindowLooksTheSameUnderAStyleForcedAtStart) {
+  const QString shotPath = qEnvironmentVariable(kForcedStyleShot);
+  if (!shotPath.isEmpty()) {  // the run under a forced style
+    ASSERT_TRUE(ShownMainWindow(qEnvironmentVariable("QT_STYLE_OVERRIDE").toStdString()).save(shotPath, "PNG"));
+    return;
+  }
+  const QImage unforced = ShownMainWindow("the desktop's").convertToFormat(QImage::Format_ARGB32);
+  const QTemporaryDir folder;
+  for (const QString& style : {QStringLiteral("Windows"), QStringLiteral("Fusion")}) {
+    const QString shot = folder.filePath(style + QStringLiteral(".png"));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), style);
+    environment.insert(QString::fromLatin1(kForcedStyleShot), shot);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(run.waitForFinished(120000)) << style.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << style.toStdString();
+    const QImage forced(shot, "PNG");
+    ASSERT_FALSE(forced.isNull()) << style.toStdString();
+    EXPECT_EQ(forced.convertToFormat(QImage::Format_ARGB32), unforced) << style.toStdString();
+  }
 }
 
 TEST_F(ContrastTest, TheSelectedTotalRowAndTheGreyedCaptionsReadToo) {

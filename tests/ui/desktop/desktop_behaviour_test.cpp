@@ -18,6 +18,15 @@ namespace {
 
 class DesktopBehaviourTest : public DesktopTest {
  protected:
+  // The error boxes of the double clicks, caught instead of shown.
+  void CatchErrorBoxes() {
+    SetErrorBoxSink([this](const QString& message) { shown.push_back(message); });
+  }
+  void TearDown() override {
+    SetErrorBoxSink(nullptr);
+    DesktopTest::TearDown();
+  }
+
   static bool ImagePlugInLoaded() {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
@@ -25,7 +34,10 @@ class DesktopBehaviourTest : public DesktopTest {
     return false;
   }
 
+  std::vector<QString> shown;
+
   void DoubleClickRow(ReportList& list, int row) {
+    CatchErrorBoxes();
     const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
     MouseClick(list.viewport(), at);
     SendMouse(list.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
@@ -65,17 +77,17 @@ TEST_F(DesktopBehaviourTest, TheIconFitsSizesBetweenAndBeyondItsPictures) {
     EXPECT_EQ(icon.pixmap(QSize(32, 32), mode).size(), QSize(32, 32)) << mode;
 }
 
-// The desktop's style stays in charge, and building the windows loads no image plug-in: the menu
-// bar's overflow button gets the style's own picture only when it is drawn.
-TEST_F(DesktopBehaviourTest, TheDesktopsStyleDrawsAndNoImagePlugInIsLoadedAtStartUp) {
+// One style of the program's draws, whatever style is forced, and building the windows loads no
+// image plug-in: the menu bar's overflow button gets the style's own picture only when it is drawn.
+TEST_F(DesktopBehaviourTest, TheProgramsOwnStyleDrawsAndNoImagePlugInIsLoadedAtStartUp) {
   if (ImagePlugInLoaded()) GTEST_SKIP() << "an earlier test in this process loaded an image plug-in";
-  const QString desktopStyle = QApplication::style()->name();
+  QApplication::setStyle(QStringLiteral("Windows"));  // as -style Windows forces it
   Start();
   EXPECT_FALSE(ImagePlugInLoaded());
 
   const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
   ASSERT_NE(style, nullptr);
-  EXPECT_EQ(style->baseStyle()->name(), desktopStyle);
+  EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
   const auto* overflow = Form1().findChild<QMenuBar*>()->findChild<QToolButton*>();
   ASSERT_NE(overflow, nullptr);
   const QIcon stylesOwn = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
@@ -143,6 +155,12 @@ TEST_F(DesktopBehaviourTest, AnUnreachableDriveOrOneWhoseFolderIsGoneIsNotOpened
   DoubleClickRow(*Form1().ListView1, 2);
   DoubleClickRow(*Form1().ListView1, 1);
   EXPECT_TRUE(scripted.fileManager.opened.empty());
+  EXPECT_EQ(shown, (std::vector<QString>{
+                       QStringLiteral("The folder of drive E: cannot be opened. The drive cannot be reached, or its "
+                                      "folder is gone."),
+                       QStringLiteral("The folder of drive D: cannot be opened. The drive cannot be reached, or its "
+                                      "folder is gone."),
+                   }));
 
   // Reachable again: the next refresh lets it open.
   scripted.drives.Drive('E').reachCode = kEntryFound;
@@ -160,6 +178,39 @@ TEST_F(DesktopBehaviourTest, AnUnreachableDriveOfUnknownKindIsNotOpenedEither) {
   ASSERT_EQ(Form1().ListView1->Caption(2).left(2), QStringLiteral("E:"));
   DoubleClickRow(*Form1().ListView1, 2);
   EXPECT_TRUE(scripted.fileManager.opened.empty());
+}
+
+TEST_F(DesktopBehaviourTest, AFolderTheFileManagerCannotShowIsToldWithTheReasonInTheErrorBox) {
+  Start();
+  ShowMainWindowOpen();
+  scripted.fileManager.failure = "No file manager is installed (xdg-open was not found).";
+  DoubleClickRow(*Form1().ListView1, 1);
+  EXPECT_EQ(scripted.fileManager.opened, std::vector<std::string>{"/srv/data"});
+  EXPECT_EQ(shown,
+            std::vector<QString>{QStringLiteral(
+                "The folder of drive D: cannot be opened. No file manager is installed (xdg-open was not found).")});
+
+  // Where it opens, nothing is shown.
+  scripted.fileManager.failure.clear();
+  shown.clear();
+  DoubleClickRow(*Form1().ListView1, 0);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(DesktopBehaviourTest, AFailureToldAfterTheWindowHasGoneShowsNothing) {
+  // A file manager that answers later, from the event loop.
+  struct LateFileManager : FileManager {
+    Failed later;
+    void OpenFolder(const std::string&, Failed failed) override { later = std::move(failed); }
+  } late;
+  scripted.services.fileManager = &late;
+  Start();
+  ShowMainWindowOpen();
+  DoubleClickRow(*Form1().ListView1, 0);
+  ASSERT_TRUE(late.later);
+  application.reset();
+  late.later("The file manager could not show the folder.");
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DesktopBehaviourTest, EnterInTheDriveListStillPressesCloseAndOpensNothing) {

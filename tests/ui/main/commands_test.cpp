@@ -72,14 +72,14 @@ TEST_F(CommandsTest, RefreshSliderSetsItsHintAndPeriodAndRestartsTheCountOnlyOnA
   EXPECT_EQ(refresh.Interval(), 5000);
   EXPECT_EQ(refresh.StartCount(), counts + 1);
 
-  // A key press moves it once and reports again on release: the repeat leaves the count alone.
+  // A key press moves it once, by a tick, and reports again on release: the repeat leaves the count alone.
   KeyClick(Form1().TrackBar1, Qt::Key_Right);
-  EXPECT_EQ(refresh.Interval(), 5001);
-  EXPECT_EQ(Form1().TrackBar1->toolTip(), QStringLiteral("Refresh: 5001 ms"));
+  EXPECT_EQ(refresh.Interval(), 6000);
+  EXPECT_EQ(Form1().TrackBar1->toolTip(), QStringLiteral("Refresh: 6000 ms"));
   EXPECT_EQ(refresh.StartCount(), counts + 2);
 
   // The period runs on the refresh timer, which is not otherwise touched.
-  refresh.SetInterval(5001);
+  refresh.SetInterval(6000);
   Form1().TrackBar1Change(Form1().TrackBar1);
   EXPECT_EQ(refresh.StartCount(), counts + 2);
 }

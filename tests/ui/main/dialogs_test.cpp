@@ -56,6 +56,7 @@ TEST(DialogsBeforeAttach, RefreshSIBeforeTheOtherWindowsExistDoesNothing) {
   alone.RefreshSI();
   alone.SystemInformation1->trigger();
   alone.AboutQuarvelin1->trigger();
+  RunQueuedOpening();
   EXPECT_EQ(scripted.system.memoryReads, memoryReads) << "no figures taken for a window that does not exist";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   for (const QWidget* window : QApplication::topLevelWidgets())
@@ -74,6 +75,8 @@ TEST_F(DialogsTest, SystemInformationOpensFilledAndCentredOverTheMainWindow) {
     systemInformation->Button1->click();
   });
   Form1().SystemInformation1->trigger();
+  EXPECT_TRUE(name.isEmpty()) << "the activation returns before the window opens";
+  RunQueuedOpening();
   EXPECT_FALSE(systemInformation->isVisible());
   EXPECT_EQ(name, QStringLiteral("Debian GNU/Linux 12"));
   const QRect main = Form1().frameGeometry();
@@ -92,6 +95,7 @@ TEST_F(DialogsTest, AboutOpensCentredOverTheMainWindowAsOftenAsAsked) {
       about->Button1->click();
     });
     Form1().AboutQuarvelin1->trigger();
+    RunQueuedOpening();
     const QRect main = Form1().frameGeometry();
     EXPECT_EQ(seen.left(), main.left() + (main.width() - seen.width()) / 2) << opening;
     EXPECT_EQ(seen.top(), main.top() + (main.height() - seen.height()) / 2) << opening;
