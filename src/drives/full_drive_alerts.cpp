@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drives/drive_record.h"
+#include "drives/drive_type_code.h"
 #include "drives/size_texts.h"
 #include "platform/drive_system.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).value_or(0); }
 
-// Unreachable drives carry a negative type code; a drive whose folder is gone has nothing to fill.
-bool CanFillUp(std::int64_t typeCode, std::int64_t totalKB, std::int64_t freeKB) {
-  return typeCode >= 0 && typeCode != kDriveNoRootDir && freeKB >= 0 && totalKB > 0;
+// An unreachable drive, or one whose folder is gone, has nothing to fill.
+bool CanFillUp(const DriveTypeReading& type, std::int64_t totalKB, std::int64_t freeKB) {
+  return !type.unreachable && type.kind != kDriveNoRootDir && freeKB >= 0 && totalKB > 0;
 }
 
 // The gauge's value: the share in use, held within 0..100.
@@ -61,7 +62,7 @@ void FullDriveAlerts::Judge(std::string_view record, int warningLevel, bool leve
   seen[index] = true;
   const std::int64_t totalKB = NumberOf(fields.totalKb);
   const std::int64_t freeKB = NumberOf(fields.freeKb);
-  if (!CanFillUp(NumberOf(fields.typeCode), totalKB, freeKB)) return;
+  if (!CanFillUp(ReadDriveTypeCode(fields.typeCode), totalKB, freeKB)) return;
 
   DriveState& drive = drives_[index];
   const bool sameMount = drive.known && drive.label == fields.label && drive.fileSystem == fields.fileSystem &&
