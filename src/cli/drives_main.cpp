@@ -1,5 +1,6 @@
 // quarvelin-drives: the drives as the window shows them, printed once to standard output.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,11 @@
 
 #include "base/program_version.h"
 #include "base/unique_fd.h"
+#include "cli/drive_selection.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
+#include "cli/linux_drive_origins.h"
+#include "cli/monitoring_forms.h"
 #include "linux/linux_drive_system.h"
 
 namespace {
@@ -35,6 +39,18 @@ bool Print(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
+// A fault before the drives could be printed: one line on standard error and its status, or
+// for --check the UNKNOWN status line.
+int Fail(const quarvelin::DrivesOptions& options, std::string_view message, int status) {
+  if (options.form != quarvelin::OutputForm::kCheck) {
+    SayError(message);
+    return status;
+  }
+  const quarvelin::CheckReport report = quarvelin::UnknownCheck(message);
+  Print(report.text);
+  return static_cast<int>(report.status);
+}
+
 // Why the table could not be read, as far as opening and reading it tells.
 std::string UnreadableReason(const std::string& path) {
   const quarvelin::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -43,19 +59,57 @@ std::string UnreadableReason(const std::string& path) {
   return "not a mount table";
 }
 
-std::string Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
+// Colour only on a terminal that can show it, and not when the user said no (a non-empty NO_COLOR).
+bool ColourWanted() {
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) == 1 && (noColour == nullptr || *noColour == '\0') &&
+         (term == nullptr || std::string_view(term) != "dumb");
+}
+
+// The terminal's width in columns; 0 when standard output is no terminal.
+std::size_t TerminalWidth() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) != 1 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+std::string WorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+struct Printed {
+  std::string text;
+  int status = EXIT_SUCCESS;
+};
+
+Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
   switch (options.form) {
     case quarvelin::OutputForm::kRecords:
-      return quarvelin::FormatRecords(survey);
+      return {quarvelin::FormatRecords(survey)};
     case quarvelin::OutputForm::kJson:
-      return quarvelin::FormatJson(survey);
+      return {quarvelin::FormatJson(survey, options.columns)};
+    case quarvelin::OutputForm::kPrometheus:
+      return {quarvelin::FormatPrometheus(survey)};
+    case quarvelin::OutputForm::kCheck: {
+      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel);
+      return {std::move(report.text), static_cast<int>(report.status)};
+    }
     case quarvelin::OutputForm::kTable:
       break;
   }
   quarvelin::TableStyle style;
-  style.colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
+  style.colour = ColourWanted();
   style.warningLevel = options.warningLevel;
-  return quarvelin::FormatTable(survey, style);
+  style.units = options.units;
+  style.width = TerminalWidth();
+  style.columns = options.columns;
+  return {quarvelin::FormatTable(survey, style)};
 }
 
 // One survey, so one wait: a drive that has not answered when it ends is unreachable, and a dead
@@ -67,30 +121,39 @@ quarvelin::ProbeLimits OneSurveyLimits() {
   return limits;
 }
 
+quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
+  quarvelin::DriveSelection selection{options.types, options.excludedTypes, options.paths, {}};
+  if (!options.paths.empty()) selection.workingFolder = WorkingFolder();
+  return selection;
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperBesideExecutable(), OneSurveyLimits());
   system.AskEveryDriveAhead(options.all);
-  const quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
-  if (!system.MountTableReadable()) {
-    SayError("cannot read the mount table '" + table + "': " + UnreadableReason(table));
-    return kTableStatus;
-  }
-  if (!Print(Output(survey, options))) {
+  quarvelin::LinuxDriveOrigins origins(system);
+  quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all, &origins);
+  if (!system.MountTableReadable())
+    return Fail(options, "cannot read the mount table '" + table + "': " + UnreadableReason(table), kTableStatus);
+  const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
+  if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  const Printed printed = Output(survey, options);
+  if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
-    return kOutputStatus;
+    return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)
+                                                         : kOutputStatus;
   }
-  return EXIT_SUCCESS;
+  return printed.status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const quarvelin::ParsedDrivesOptions parsed = quarvelin::ParseDrivesOptions(arguments);
+  quarvelin::ParsedDrivesOptions parsed = quarvelin::ParseDrivesOptions(arguments);
   if (!parsed.error.empty()) {
-    SayError(parsed.error + " (see quarvelin-drives --help)");
-    return kUsageStatus;
+    if (quarvelin::AsksForCheck(arguments)) parsed.options.form = quarvelin::OutputForm::kCheck;
+    return Fail(parsed.options, parsed.error + " (see quarvelin-drives --help)", kUsageStatus);
   }
   if (parsed.options.help) return Print(quarvelin::DrivesHelpText()) ? EXIT_SUCCESS : kOutputStatus;
   if (parsed.options.version) return Print(quarvelin::VersionText("quarvelin-drives")) ? EXIT_SUCCESS : kOutputStatus;

@@ -1,53 +1,77 @@
 #include "cli/drives_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quarvelin {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: quarvelin-drives [OPTION]...\n"
+    "Usage: quarvelin-drives [OPTION]... [PATH]...\n"
     "Print the drives (mounted file systems as drive letters), their sizes and free space,\n"
     "as the Quarvelin window shows them. Removable and CD-ROM drives are left out.\n"
+    "With PATHs, only the drives holding them (the path is read as written: symbolic links\n"
+    "are not followed, so that a dead mount is never touched).\n"
     "\n"
-    "  --records         the drive records as the window reads them, one a line\n"
-    "  --json            one JSON object with the drives and the fixed-drive totals\n"
-    "  --all             list removable and CD-ROM drives too\n"
-    "  --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
-    "                    mounts that are not on this machine cannot be measured\n"
-    "  --warning N       show the used share in red from N % on (0 to 100, default 90;\n"
-    "                    only on a terminal, and never when NO_COLOR is set)\n"
-    "  -h, --help        show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -h, --human-readable  sizes in powers of 1024, as df -h (64M, 2.0G)\n"
+    "  -H, --si              sizes in powers of 1000, as df -H\n"
+    "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
+    "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
+    "      --output[=FIELD,...]  these columns: source, fstype, size, used, avail, pcent,\n"
+    "                        target, drive, kind, label, serial (all of them without a list)\n"
+    "      --all             list removable and CD-ROM drives too\n"
+    "      --records         the drive records as the window reads them, one a line\n"
+    "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
+    "      --prometheus      Prometheus text format, for the node exporter's textfile collector\n"
+    "      --check           one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
+    "                        2 CRITICAL (also an unreachable drive), 3 UNKNOWN\n"
+    "  -w, --warning N       used share in percent from which a drive is red in the table, or\n"
+    "                        WARNING for --check (0 to 100, default 90)\n"
+    "  -c, --critical N      used share in percent from which --check is CRITICAL (default 95)\n"
+    "      --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
+    "                        mounts that are not on this machine cannot be measured\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 when the drives were printed, 1 for a bad command line,\n"
-    "2 when the mount table cannot be read, 3 when the output cannot be written.\n";
+    "Used share: (total - available to you) / total, so root's reserved blocks count as used.\n"
+    "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
+    "\n"
+    "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
+    "2 when the mount table cannot be read, 3 when the output cannot be written.\n"
+    "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 
-// An option that takes a value, given as "--name VALUE" or "--name=VALUE".
+// An option that takes a value: "--name VALUE", "--name=VALUE", "-n VALUE" or "-nVALUE".
 class ValueOption {
  public:
-  explicit ValueOption(std::string_view name) : name_(name) {}
+  ValueOption(std::string_view longName, std::string_view shortName = {}) : long_(longName), short_(shortName) {}
 
   // True when the argument at index is this option; takes its value and moves index past it.
   bool Match(std::span<const std::string_view> arguments, std::size_t& index, std::optional<std::string_view>& value) {
     const std::string_view argument = arguments[index];
-    if (argument == name_) {
-      value.reset();
+    value.reset();
+    if (argument == long_ || (!short_.empty() && argument == short_)) {
       if (index + 1 < arguments.size()) value = arguments[++index];
       return true;
     }
-    if (argument.size() > name_.size() && argument.starts_with(name_) && argument[name_.size()] == '=') {
-      value = argument.substr(name_.size() + 1);
+    if (argument.size() > long_.size() && argument.starts_with(long_) && argument[long_.size()] == '=') {
+      value = argument.substr(long_.size() + 1);
+      return true;
+    }
+    if (!short_.empty() && argument.size() > short_.size() && argument.starts_with(short_)) {
+      value = argument.substr(short_.size());
       return true;
     }
     return false;
   }
 
+  std::string_view Name() const { return long_; }
+
  private:
-  std::string_view name_;
+  std::string_view long_;
+  std::string_view short_;
 };
 
-std::optional<int> WarningLevelOf(std::string_view text) {
+std::optional<int> LevelOf(std::string_view text) {
   int level = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
   if (error != std::errc() || end != text.data() + text.size() || level < 0 || level > 100) return std::nullopt;
@@ -63,49 +87,153 @@ std::string WithQuoted(std::string_view message, std::string_view value) {
   return text;
 }
 
-// Reads one argument; an error text when it is not good.
-std::string ReadArgument(std::span<const std::string_view> arguments, std::size_t& index, DrivesOptions& options,
-                         bool& formGiven) {
-  const std::string_view argument = arguments[index];
-  std::optional<std::string_view> value;
-  auto chooseForm = [&](OutputForm form) -> std::string {
-    if (formGiven && options.form != form) return "--records and --json cannot be combined";
-    options.form = form;
-    formGiven = true;
-    return {};
-  };
-  if (argument == "--records") return chooseForm(OutputForm::kRecords);
-  if (argument == "--json") return chooseForm(OutputForm::kJson);
-  if (argument == "--all") {
-    options.all = true;
-  } else if (argument == "--help" || argument == "-h") {
-    options.help = true;
-  } else if (argument == "--version") {
-    options.version = true;
-  } else if (ValueOption("--tab-file").Match(arguments, index, value)) {
-    if (!value || value->empty()) return "option --tab-file needs a file name";
-    options.tabFile = std::string(*value);
-  } else if (ValueOption("--warning").Match(arguments, index, value)) {
-    if (!value) return "option --warning needs a number from 0 to 100";
-    const auto level = WarningLevelOf(*value);
-    if (!level) return WithQuoted("option --warning takes a whole number from 0 to 100, not ", *value);
-    options.warningLevel = *level;
-  } else if (argument.starts_with('-')) {
-    return WithQuoted("unknown option ", argument);
-  } else {
-    return WithQuoted("unexpected argument ", argument);
+std::string_view FormName(OutputForm form) {
+  switch (form) {
+    case OutputForm::kRecords:
+      return "--records";
+    case OutputForm::kJson:
+      return "--json";
+    case OutputForm::kPrometheus:
+      return "--prometheus";
+    case OutputForm::kCheck:
+      return "--check";
+    case OutputForm::kTable:
+      break;
+  }
+  return "";
+}
+
+std::string ReadLevel(std::optional<std::string_view> value, std::string_view name, int& level) {
+  if (!value) return "option " + std::string(name) + " needs a number from 0 to 100";
+  const auto read = LevelOf(*value);
+  if (!read) return WithQuoted("option " + std::string(name) + " takes a whole number from 0 to 100, not ", *value);
+  level = *read;
+  return {};
+}
+
+std::string ReadType(std::optional<std::string_view> value, std::string_view name, std::vector<std::string>& types) {
+  if (!value || value->empty()) return "option " + std::string(name) + " needs a file system type";
+  types.emplace_back(*value);
+  return {};
+}
+
+// --output's list; every field once, each a known one.
+std::string ReadColumns(std::string_view list, std::vector<std::string_view>& columns) {
+  columns.clear();
+  if (list.empty()) return "option --output needs a field name after '='";
+  while (!list.empty() || columns.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    const DriveColumn* column = FindDriveColumn(name);
+    if (!column) return WithQuoted("option --output has no field ", name);
+    if (std::find(columns.begin(), columns.end(), column->name) != columns.end())
+      return WithQuoted("option --output names a field twice: ", name);
+    columns.push_back(column->name);
+    if (comma != std::string_view::npos && list.empty()) return "option --output has an empty field name";
   }
   return {};
 }
+
+class ArgumentReader {
+ public:
+  ArgumentReader(std::span<const std::string_view> arguments, DrivesOptions& options)
+      : arguments_(arguments), options_(options) {}
+
+  std::string Read(std::size_t& index) {
+    const std::string_view argument = arguments_[index];
+    if (pathsOnly_ || argument == "-" || !argument.starts_with('-')) return Path(argument);
+    if (argument == "--") {
+      pathsOnly_ = true;
+      return {};
+    }
+    if (argument == "--records") return ChooseForm(OutputForm::kRecords);
+    if (argument == "--json") return ChooseForm(OutputForm::kJson);
+    if (argument == "--prometheus") return ChooseForm(OutputForm::kPrometheus);
+    if (argument == "--check") return ChooseForm(OutputForm::kCheck);
+    if (argument == "--all" || argument == "-a") {
+      options_.all = true;
+    } else if (argument == "-h" || argument == "--human-readable") {
+      options_.units = SizeUnits::kBinary;
+    } else if (argument == "-H" || argument == "--si") {
+      options_.units = SizeUnits::kDecimal;
+    } else if (argument == "--help") {
+      options_.help = true;
+    } else if (argument == "--version") {
+      options_.version = true;
+    } else if (argument == "--output") {
+      const auto fields = OutputFieldNames();
+      options_.columns.assign(fields.begin(), fields.end());
+    } else if (argument.starts_with("--output=")) {
+      return ReadColumns(argument.substr(9), options_.columns);
+    } else {
+      return ReadValueOption(index);
+    }
+    return {};
+  }
+
+ private:
+  std::string Path(std::string_view argument) {
+    if (argument.empty()) return "an empty PATH names no drive";
+    options_.paths.emplace_back(argument);
+    return {};
+  }
+
+  std::string ChooseForm(OutputForm form) {
+    if (formGiven_ && options_.form != form) {
+      const auto [first, second] = std::minmax(options_.form, form);
+      return std::string(FormName(first)) + " and " + std::string(FormName(second)) + " cannot be combined";
+    }
+    options_.form = form;
+    formGiven_ = true;
+    return {};
+  }
+
+  std::string ReadValueOption(std::size_t& index) {
+    std::optional<std::string_view> value;
+    if (ValueOption tab("--tab-file"); tab.Match(arguments_, index, value)) {
+      if (!value || value->empty()) return "option --tab-file needs a file name";
+      options_.tabFile = std::string(*value);
+    } else if (ValueOption warning("--warning", "-w"); warning.Match(arguments_, index, value)) {
+      return ReadLevel(value, warning.Name(), options_.warningLevel);
+    } else if (ValueOption critical("--critical", "-c"); critical.Match(arguments_, index, value)) {
+      return ReadLevel(value, critical.Name(), options_.criticalLevel);
+    } else if (ValueOption type("--type", "-t"); type.Match(arguments_, index, value)) {
+      return ReadType(value, type.Name(), options_.types);
+    } else if (ValueOption excluded("--exclude-type", "-x"); excluded.Match(arguments_, index, value)) {
+      return ReadType(value, excluded.Name(), options_.excludedTypes);
+    } else {
+      return WithQuoted("unknown option ", arguments_[index]);
+    }
+    return {};
+  }
+
+  std::span<const std::string_view> arguments_;
+  DrivesOptions& options_;
+  bool formGiven_ = false;
+  bool pathsOnly_ = false;
+};
 
 }  // namespace
 
 ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> arguments) {
   ParsedDrivesOptions parsed;
-  bool formGiven = false;
+  ArgumentReader reader(arguments, parsed.options);
   for (std::size_t index = 0; index < arguments.size() && parsed.error.empty(); ++index)
-    parsed.error = ReadArgument(arguments, index, parsed.options, formGiven);
+    parsed.error = reader.Read(index);
+  const DrivesOptions& options = parsed.options;
+  if (parsed.error.empty() && options.form == OutputForm::kCheck && options.warningLevel > options.criticalLevel)
+    parsed.error = "the warning level " + std::to_string(options.warningLevel) + " is above the critical level " +
+                   std::to_string(options.criticalLevel);
   return parsed;
+}
+
+bool AsksForCheck(std::span<const std::string_view> arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--check") return true;
+  }
+  return false;
 }
 
 std::string_view DrivesHelpText() { return kHelp; }

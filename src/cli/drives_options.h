@@ -4,19 +4,29 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/drive_columns.h"
 
 // The command line of quarvelin-drives.
 namespace quarvelin {
 
-enum class OutputForm { kTable, kRecords, kJson };
+enum class OutputForm { kTable, kRecords, kJson, kPrometheus, kCheck };
 
 inline constexpr int kDefaultWarningLevel = 90;
+inline constexpr int kDefaultCriticalLevel = 95;
 
 struct DrivesOptions {
   OutputForm form = OutputForm::kTable;
-  bool all = false;                         // CD-ROM and removable drives too
-  std::optional<std::string> tabFile;       // a saved mount table in place of the live one
-  int warningLevel = kDefaultWarningLevel;  // used % from which a drive's figure is red
+  bool all = false;                           // CD-ROM and removable drives too
+  std::optional<std::string> tabFile;         // a saved mount table in place of the live one
+  int warningLevel = kDefaultWarningLevel;    // used % from which a drive's figure is red, or --check warns
+  int criticalLevel = kDefaultCriticalLevel;  // used % from which --check is critical
+  SizeUnits units = SizeUnits::kWindow;
+  std::vector<std::string> types;          // -t: only these file system types
+  std::vector<std::string> excludedTypes;  // -x: not these
+  std::vector<std::string_view> columns;   // --output: these columns (names of DriveColumns)
+  std::vector<std::string> paths;          // only the drives holding these paths
   bool help = false;
   bool version = false;
 };
@@ -29,6 +39,10 @@ struct ParsedDrivesOptions {
 
 // Reads the arguments that follow the program's name. The first fault ends the reading.
 ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> arguments);
+
+// Whether the command line asks for --check, however bad the rest of it is: a monitoring system
+// then gets its UNKNOWN status for a bad command line.
+bool AsksForCheck(std::span<const std::string_view> arguments);
 
 // The text of --help.
 std::string_view DrivesHelpText();

@@ -197,12 +197,17 @@ void LinuxDriveSystem::KeepNames(Slot& slot, const MountProbeResult& answer) {
   slot.namesKnown = true;
 }
 
-std::optional<std::int64_t> LinuxDriveSystem::MeasuredBytes(char letter, bool total) {
+const MountProbeResult* LinuxDriveSystem::MeasuredFiguresOf(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return std::nullopt;
+  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return nullptr;
   const MountProbeResult& answer = AnswerOf(*slot);
-  if (!answer.sizesRead) return std::nullopt;
-  return total ? answer.totalBytes : answer.freeBytes;
+  return answer.sizesRead ? &answer : nullptr;
+}
+
+std::optional<std::int64_t> LinuxDriveSystem::MeasuredBytes(char letter, bool total) {
+  const MountProbeResult* figures = MeasuredFiguresOf(letter);
+  if (!figures) return std::nullopt;
+  return total ? figures->totalBytes : figures->freeBytes;
 }
 
 }  // namespace quarvelin

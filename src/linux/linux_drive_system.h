@@ -49,8 +49,13 @@ class LinuxDriveSystem : public DriveSystem {
   void AskEveryDriveAhead(bool every) { askEveryDriveAhead_ = every; }
   // False when the latest survey could not read the mount table (it then found no drives).
   bool MountTableReadable() const { return tableReadable_; }
+  // Every line of the mount table as the latest survey read it.
+  const std::vector<MountEntry>& Mounts() const { return entries_; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
+  // The letter's figures as the probe helper measured them in the latest survey; nullptr when the
+  // letter is free or its sizes were not read.
+  const MountProbeResult* MeasuredFiguresOf(char letter);
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
   // kDriveNoRootDir when the letter is free.
   int KindOf(char letter);

@@ -51,6 +51,7 @@ void Measure(const struct statvfs& figures, MountProbeResult& result) {
   const std::uint64_t unit = figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize;
   result.totalBytes = ClampedBytes(figures.f_blocks, unit);
   result.freeBytes = ClampedBytes(figures.f_bavail, unit);
+  result.allFreeBytes = ClampedBytes(figures.f_bfree, unit);
   result.fileSystemId = figures.f_fsid;
   result.sizesRead = true;
 }

@@ -20,7 +20,8 @@ struct MountProbeResult {
   int reachCode = 0;         // result of the reachability test (kEntryFound, kBadNetPath, ...)
   bool sizesRead = false;
   std::int64_t totalBytes = -1;
-  std::int64_t freeBytes = -1;  // available to the calling user
+  std::int64_t freeBytes = -1;     // available to the calling user
+  std::int64_t allFreeBytes = -1;  // free, with the blocks kept for root
   std::uint64_t fileSystemId = 0;
   bool namesAsked = false;  // the device was asked; label and uuid are empty where it had none
   std::string label;

@@ -56,6 +56,7 @@ void AddAnswer(std::string& message, int slot, const MountProbeResult& result) {
   PutNumber(message, static_cast<std::int32_t>(result.reachCode));
   PutNumber(message, result.totalBytes);
   PutNumber(message, result.freeBytes);
+  PutNumber(message, result.allFreeBytes);
   PutNumber(message, result.fileSystemId);
   PutText(message, result.label);
   PutText(message, result.uuid);
@@ -88,7 +89,7 @@ bool ProbeMessageReader::ReadAnswer(int& slot, MountProbeResult& result) {
   std::uint8_t flags = 0;
   std::int32_t reachCode = 0;
   if (!Slot(slot) || !Number(flags) || !Number(reachCode) || !Number(result.totalBytes) || !Number(result.freeBytes) ||
-      !Number(result.fileSystemId) || !Text(result.label) || !Text(result.uuid))
+      !Number(result.allFreeBytes) || !Number(result.fileSystemId) || !Text(result.label) || !Text(result.uuid))
     return false;
   result.rootMissing = (flags & kRootMissing) != 0;
   result.sizesRead = (flags & kSizesRead) != 0;

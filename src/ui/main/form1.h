@@ -186,7 +186,7 @@ class TForm1 : public Form, public SettingsTarget {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
-  void NoteOpenable(std::string_view drive, std::int64_t typeCode);
+  void NoteOpenable(std::string_view drive, const DriveTypeReading& type);
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
   void ShowWarningHint();

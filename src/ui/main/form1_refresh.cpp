@@ -7,6 +7,8 @@
 
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
+#include "drives/drive_type_code.h"
+#include "drives/fixed_totals.h"
 #include "drives/size_texts.h"
 #include "ui/controls/utf8_text.h"
 #include "ui/main/drive_row_texts.h"
@@ -60,15 +62,11 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   const DriveRecordFields fields = SplitDriveRecord(record);
   const std::int64_t totalKB = NumberOf(fields.totalKb);
   const std::int64_t freeKB = NumberOf(fields.freeKb);
-  const std::int64_t typeCode = NumberOf(fields.typeCode);
-  if (fields.typeCode == kFixedDriveTypeCode) {
-    fixedTotals_.freeKB += freeKB;
-    fixedTotals_.totalKB += totalKB;
-  }
-  fixedTotals_.usedKB = fixedTotals_.totalKB - fixedTotals_.freeKB;
-  fixedTotals_.utilizationPercent = static_cast<std::uint8_t>(UsedPercent(fixedTotals_.freeKB, fixedTotals_.totalKB));
+  const DriveTypeReading reading = ReadDriveTypeCode(fields.typeCode);
+  const std::int64_t typeCode = reading.code;
+  AddToFixedTotals(fixedTotals_, reading, totalKB, freeKB);
 
-  NoteOpenable(fields.drive, typeCode);
+  NoteOpenable(fields.drive, reading);
   const QString drive = Utf8Text(fields.drive);
   int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
   if (row < 0) row = position;
@@ -94,12 +92,12 @@ void TForm1::RefreshRecord(int position, std::string_view record, bool rebuildin
   if (totalsMode) ListView1->SetSelected(position, false);
 }
 
-// Unreachable drives carry a "-" before their type code (a negative number), drives whose folder is
-// gone the code for no root directory; a double click leaves them closed.
-void TForm1::NoteOpenable(std::string_view drive, std::int64_t typeCode) {
+// Unreachable drives and drives whose folder is gone (the code for no root directory) stay closed
+// on a double click.
+void TForm1::NoteOpenable(std::string_view drive, const DriveTypeReading& type) {
   if (drive.empty() || drive.front() < 'A' || drive.front() > 'Z') return;
   const std::uint32_t bit = std::uint32_t{1} << (drive.front() - 'A');
-  if (typeCode < 0 || typeCode == kDriveNoRootDir) {
+  if (type.unreachable || type.code == kDriveNoRootDir) {
     unopenableDrives_ |= bit;
   } else {
     unopenableDrives_ &= ~bit;

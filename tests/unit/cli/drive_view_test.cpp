@@ -40,6 +40,13 @@ ScriptedDriveSystem Machine() {
   };
 }
 
+TableStyle Coloured(bool colour, int warningLevel) {
+  TableStyle style;
+  style.colour = colour;
+  style.warningLevel = warningLevel;
+  return style;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -100,7 +107,7 @@ TEST(DriveView, ColourMarksDrivesAtOrAboveTheWarningLevelOnly) {
       {0, {false, true, true, true, false, false, false}},  // never the unmeasured, unreachable or TOTAL lines
   };
   for (const auto& c : cases) {
-    const auto lines = Lines(FormatTable(survey, TableStyle{true, c.warningLevel}));
+    const auto lines = Lines(FormatTable(survey, Coloured(true, c.warningLevel)));
     ASSERT_EQ(lines.size(), c.red.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const bool red = lines[i].find(kRed) != std::string::npos;
@@ -111,7 +118,7 @@ TEST(DriveView, ColourMarksDrivesAtOrAboveTheWarningLevelOnly) {
     }
   }
   // Without colour, the level changes nothing.
-  EXPECT_EQ(FormatTable(survey, TableStyle{false, 0}), FormatTable(survey, TableStyle{false, 90}));
+  EXPECT_EQ(FormatTable(survey, Coloured(false, 0)), FormatTable(survey, Coloured(false, 90)));
 }
 
 TEST(DriveView, TableKeepsTerminalControlsOutAndAlignsWideTexts) {
@@ -140,9 +147,10 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   ASSERT_EQ(json.at("drives").size(), 5u);
 
   const auto& c = json["drives"][0];
-  EXPECT_EQ(c, nlohmann::json::parse(R"({"drive": "C:", "mountPoint": "/", "label": "SYSTEM",
+  EXPECT_EQ(c, nlohmann::json::parse(R"({"drive": "C:", "mountPoint": "/", "label": "SYSTEM", "source": null,
       "fileSystem": "ext4", "serial": "0000-ABCD", "kind": 3, "kindName": "Fixed", "unreachable": false,
-      "totalBytes": 107374182400, "freeBytes": 26843545600, "usedPercent": 75})"));
+      "totalBytes": 107374182400, "freeBytes": 26843545600, "availableBytes": 26843545600,
+      "usedBytes": 80530636800, "usedPercent": 75})"));
   const auto& e = json["drives"][1];
   EXPECT_EQ(e["kind"], 6);
   EXPECT_EQ(e["kindName"], "RAM Disk");
@@ -156,19 +164,21 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   EXPECT_TRUE(g["usedPercent"].is_null());
 
   const auto& z = json["drives"][4];
-  EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "",
+  EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "", "source": null,
       "fileSystem": "", "serial": null, "kind": 4, "kindName": "Network", "unreachable": true,
-      "totalBytes": null, "freeBytes": null, "usedPercent": null})"));
+      "totalBytes": null, "freeBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null})"));
+  // A file system without a label of its own is not named by its mount point here.
+  EXPECT_EQ(e["label"], "");
 
   EXPECT_EQ(json["fixedTotals"], nlohmann::json::parse(R"({"totalBytes": 108422758400,
-      "freeBytes": 26895974400, "usedBytes": 81526784000, "usedPercent": 75})"));
+      "freeBytes": 26895974400, "availableBytes": 26895974400, "usedBytes": 81526784000, "usedPercent": 75})"));
 }
 
 TEST(DriveView, JsonOfNoDrivesAndOfTextsThatAreNotUtf8) {
   ScriptedDriveSystem empty;
   EXPECT_EQ(nlohmann::json::parse(FormatJson(SurveyDrives(empty, false))),
             nlohmann::json::parse(R"({"drives": [], "fixedTotals": {"totalBytes": 0, "freeBytes": 0,
-                "usedBytes": 0, "usedPercent": 0}})"));
+                "availableBytes": 0, "usedBytes": 0, "usedPercent": 0}})"));
 
   ScriptedDriveSystem latin1{At({'C', kDriveFixed, kEntryFound, kMiB, kMiB, "caf\xe9", "ext4"}, "/\"q\"\\")};
   const auto json = nlohmann::json::parse(FormatJson(SurveyDrives(latin1, false)));
@@ -190,6 +200,58 @@ TEST(DriveView, FixedTotalsFollowTheWindowsRule) {
   EXPECT_EQ(survey.fixedTotals.utilizationPercent, 88);  // 12.5 % free rounds to 12
   EXPECT_TRUE(survey.rows[1].unreachable);
   EXPECT_EQ(survey.rows[1].kind, kDriveFixed);
+}
+
+TEST(DriveView, HumanSizesAndChosenColumns) {
+  ScriptedDriveSystem machine = Machine();
+  TableStyle style;
+  style.units = SizeUnits::kBinary;
+  EXPECT_EQ(FormatTable(SurveyDrives(machine, false), style),
+            "Drive  Mounted on / label  File system  Kind      Total  Free  Used\n"
+            "C:     / (SYSTEM)          ext4         Fixed      100G   25G  75%\n"
+            "E:     /tmp                tmpfs        RAM Disk   2.0G  2.0G  0%\n"
+            "F:     /srv/data           xfs          Fixed     1000M   50M  95%\n"
+            "G:     /mnt/gone           ext4         Fixed         -     -  not measurable\n"
+            "Z:     /mnt/share                       Network       -     -  unreachable\n"
+            "TOTAL  fixed drives                                101G   26G  75%\n");
+
+  style.units = SizeUnits::kDecimal;
+  style.columns = {"drive", "size", "used", "avail", "pcent", "target"};
+  EXPECT_EQ(FormatTable(SurveyDrives(machine, false), style),
+            "Drive  Total  Used  Free  Use%  Mounted on\n"
+            "C:      108G   81G   27G   75%  /\n"
+            "E:      2.2G     0  2.2G    0%  /tmp\n"
+            "F:      1.1G  997M   53M   95%  /srv/data\n"
+            "G:         -     -     -     -  /mnt/gone\n"
+            "Z:         -     -     -     -  /mnt/share\n");
+
+  // --output chooses the JSON keys too.
+  const auto json = nlohmann::json::parse(FormatJson(SurveyDrives(machine, false), {"drive", "size"}));
+  EXPECT_EQ(json["drives"][0], nlohmann::json::parse(R"({"drive": "C:", "totalBytes": 107374182400})"));
+}
+
+TEST(DriveView, NarrowTerminalShortensThePlaceInTheMiddle) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 4 * kGiB, kGiB, "/", "ext4"}, "/"),
+      At({'D', kDriveRamDisk, kEntryFound, kGiB, kGiB, "", "tmpfs"}, "/srv/very/long/folder/of/the/mounts/data"),
+  };
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  TableStyle style;
+  style.units = SizeUnits::kBinary;
+  const std::string wide = FormatTable(survey, style);
+  EXPECT_GT(Lines(wide)[2].size(), 60u);
+  style.width = 60;
+  const auto lines = Lines(FormatTable(survey, style));
+  ASSERT_EQ(lines.size(), 4u);
+  for (const auto& line : lines) EXPECT_LE(line.size(), 60u) << line;
+  EXPECT_TRUE(lines[2].starts_with("D:     /srv...data  tmpfs")) << lines[2];
+  // Wide enough: nothing changes.
+  style.width = 200;
+  EXPECT_EQ(FormatTable(survey, style), wide);
+
+  EXPECT_EQ(ShortenedInTheMiddle("abcdefghij", 7), "ab...ij");
+  EXPECT_EQ(ShortenedInTheMiddle("ééééééééé", 6), "éé...é");
+  EXPECT_EQ(ShortenedInTheMiddle("abc", 3), "abc");
 }
 
 TEST(DriveView, KindNames) {

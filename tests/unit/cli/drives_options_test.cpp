@@ -42,9 +42,65 @@ TEST(DrivesOptions, ReadsEveryOptionInBothValueForms) {
   EXPECT_EQ(parsed.options.tabFile, "--json");
   EXPECT_EQ(parsed.options.form, OutputForm::kTable);
 
-  EXPECT_TRUE(Parse({"-h"}).options.help);
+  EXPECT_FALSE(Parse({"-h"}).options.help);  // -h is df's human-readable sizes
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
+}
+
+TEST(DrivesOptions, DfConventions) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    SizeUnits units;
+    std::vector<std::string> types;
+    std::vector<std::string> excluded;
+    std::vector<std::string_view> columns;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"-h"}, SizeUnits::kBinary, {}, {}, {}, {}},
+      {{"--human-readable", "/home"}, SizeUnits::kBinary, {}, {}, {}, {"/home"}},
+      {{"-H", "-h"}, SizeUnits::kBinary, {}, {}, {}, {}},  // the last one counts, as in df
+      {{"--si"}, SizeUnits::kDecimal, {}, {}, {}, {}},
+      {{"-t", "tmpfs", "-text4", "--type=xfs"}, SizeUnits::kWindow, {"tmpfs", "ext4", "xfs"}, {}, {}, {}},
+      {{"-x", "tmpfs", "--exclude-type", "nfs"}, SizeUnits::kWindow, {}, {"tmpfs", "nfs"}, {}, {}},
+      {{"--output=target,pcent", "a", "-", "--", "-h"},
+       SizeUnits::kWindow,
+       {},
+       {},
+       {"target", "pcent"},
+       {"a", "-", "-h"}},
+      {{"--output"},
+       SizeUnits::kWindow,
+       {},
+       {},
+       {"source", "fstype", "size", "used", "avail", "pcent", "target", "drive", "kind", "label", "serial"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const ParsedDrivesOptions parsed = ParseDrivesOptions(c.arguments);
+    ASSERT_EQ(parsed.error, "") << c.arguments.front();
+    EXPECT_EQ(parsed.options.units, c.units) << c.arguments.front();
+    EXPECT_EQ(parsed.options.types, c.types);
+    EXPECT_EQ(parsed.options.excludedTypes, c.excluded);
+    EXPECT_EQ(parsed.options.columns, c.columns);
+    EXPECT_EQ(parsed.options.paths, c.paths);
+  }
+}
+
+TEST(DrivesOptions, CheckLevelsAndForms) {
+  ParsedDrivesOptions parsed = Parse({"--check", "-w", "80", "-c95", "/srv"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.form, OutputForm::kCheck);
+  EXPECT_EQ(parsed.options.warningLevel, 80);
+  EXPECT_EQ(parsed.options.criticalLevel, 95);
+  EXPECT_EQ(parsed.options.paths, std::vector<std::string>{"/srv"});
+  EXPECT_EQ(Parse({"--prometheus"}).options.form, OutputForm::kPrometheus);
+  EXPECT_EQ(Parse({}).options.criticalLevel, 95);
+
+  // A bad command line that asks for --check still gets the check's UNKNOWN status.
+  const std::vector<std::string_view> bad{"--bogus", "--check"};
+  EXPECT_TRUE(AsksForCheck(bad));
+  const std::vector<std::string_view> path{"--", "--check"};
+  EXPECT_FALSE(AsksForCheck(path));
 }
 
 TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
@@ -53,8 +109,17 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
     std::string error;
   } cases[] = {
       {{"--jsn"}, "unknown option '--jsn'"},
-      {{"-x"}, "unknown option '-x'"},
-      {{"--all", "extra"}, "unexpected argument 'extra'"},
+      {{"-x"}, "option --exclude-type needs a file system type"},
+      {{"-q"}, "unknown option '-q'"},
+      {{"--type="}, "option --type needs a file system type"},
+      {{"--output="}, "option --output needs a field name after '='"},
+      {{"--output=size,bogus"}, "option --output has no field 'bogus'"},
+      {{"--output=size,size"}, "option --output names a field twice: 'size'"},
+      {{"--output=size,"}, "option --output has an empty field name"},
+      {{"--check", "-w", "96"}, "the warning level 96 is above the critical level 95"},
+      {{"-c", "x"}, "option --critical takes a whole number from 0 to 100, not 'x'"},
+      {{"--json", "--prometheus"}, "--json and --prometheus cannot be combined"},
+      {{""}, "an empty PATH names no drive"},
       {{"--tab-file"}, "option --tab-file needs a file name"},
       {{"--tab-file="}, "option --tab-file needs a file name"},
       {{"--warning"}, "option --warning needs a number from 0 to 100"},
@@ -82,7 +147,9 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
 TEST(DrivesOptions, HelpNamesEveryOption) {
   const std::string_view help = DrivesHelpText();
   for (std::string_view option :
-       {"--records", "--json", "--all", "--tab-file FILE", "--warning N", "--help", "--version", "NO_COLOR"})
+       {"--records", "--json", "--all", "--tab-file FILE", "--warning N", "--help", "--version", "NO_COLOR",
+        "--human-readable", "--si", "--type TYPE", "--exclude-type TYPE", "--output", "--prometheus", "--check",
+        "--critical N", "TERM=dumb", "PATH"})
     EXPECT_NE(help.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
   EXPECT_TRUE(help.ends_with("\n"));

@@ -24,6 +24,7 @@ std::string TwoAnswers() {
   measured.sizesRead = true;
   measured.totalBytes = INT64_MAX;
   measured.freeBytes = 12345;
+  measured.allFreeBytes = 23456;
   measured.fileSystemId = 0xFEDCBA9876543210u;
   measured.namesAsked = true;
   measured.label = "USB DISK";
@@ -75,6 +76,7 @@ TEST(ProbeMessages, AnswersComeOutAsTheyWentIn) {
   EXPECT_FALSE(result.rootMissing);
   EXPECT_EQ(result.totalBytes, INT64_MAX);
   EXPECT_EQ(result.freeBytes, 12345);
+  EXPECT_EQ(result.allFreeBytes, 23456);
   EXPECT_EQ(result.fileSystemId, 0xFEDCBA9876543210u);
   EXPECT_TRUE(result.namesAsked);
   EXPECT_EQ(result.label, "USB DISK");

@@ -1,0 +1,99 @@
+#include <algorithm>
+#include <string_view>
+
+#include "cli/monitoring_forms.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr std::string_view kStatusNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
+
+std::string_view NameOf(CheckStatus status) { return kStatusNames[static_cast<int>(status)]; }
+
+CheckStatus StatusOf(const SurveyedDrive& drive, int warningLevel, int criticalLevel) {
+  if (drive.unreachable) return CheckStatus::kCritical;
+  if (!drive.Measurable()) return CheckStatus::kOk;
+  const int share = drive.UsedShare();
+  if (share >= criticalLevel) return CheckStatus::kCritical;
+  return share >= warningLevel ? CheckStatus::kWarning : CheckStatus::kOk;
+}
+
+// A text for the status line: no control characters, so it stays one line.
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return line;
+}
+
+std::string DriveName(const SurveyedDrive& drive) { return drive.drive + " " + OneLine(drive.mountPoint); }
+
+std::string StateText(const SurveyedDrive& drive) {
+  if (drive.unreachable) return DriveName(drive) + " unreachable";
+  return DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
+}
+
+// A perfdata label: in single quotes, a quote doubled; "=" cannot stand in it.
+std::string PerfLabel(const SurveyedDrive& drive) {
+  std::string label = "'";
+  for (const char c : DriveName(drive)) {
+    if (c == '\'')
+      label += "''";
+    else
+      label += c == '=' ? '_' : c;
+  }
+  return label + "'";
+}
+
+// The byte count at which a level of the total is reached.
+std::int64_t LevelBytes(std::int64_t total, int level) {
+  // total / 100 x level + the rest's share, so that no product leaves the 64-bit range.
+  return total / 100 * level + total % 100 * level / 100;
+}
+
+std::string PerfData(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+  std::string data;
+  for (const SurveyedDrive& drive : survey.rows) {
+    if (!drive.Measurable()) continue;
+    const std::int64_t total = drive.bytes->total;
+    data += data.empty() ? " | " : " ";
+    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + ";" +
+            std::to_string(LevelBytes(total, warningLevel)) + ";" + std::to_string(LevelBytes(total, criticalLevel)) +
+            ";0;" + std::to_string(total);
+  }
+  return data;
+}
+
+}  // namespace
+
+CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+  CheckReport report;
+  report.status = CheckStatus::kOk;
+  for (const SurveyedDrive& drive : survey.rows)
+    report.status = std::max(report.status, StatusOf(drive, warningLevel, criticalLevel));
+  std::string summary;
+  if (survey.rows.empty()) {
+    report.status = CheckStatus::kUnknown;
+    summary = "no drives to check";
+  } else if (report.status == CheckStatus::kOk) {
+    const auto fullest = std::max_element(survey.rows.begin(), survey.rows.end(),
+                                          [](const auto& a, const auto& b) { return a.UsedShare() < b.UsedShare(); });
+    summary = std::to_string(survey.rows.size()) + (survey.rows.size() == 1 ? " drive" : " drives") + ", fullest " +
+              StateText(*fullest);
+  } else {
+    for (const SurveyedDrive& drive : survey.rows) {
+      if (StatusOf(drive, warningLevel, criticalLevel) != report.status) continue;
+      if (!summary.empty()) summary += ", ";
+      summary += StateText(drive);
+    }
+  }
+  report.text = "DRIVES " + std::string(NameOf(report.status)) + " - " + summary +
+                PerfData(survey, warningLevel, criticalLevel) + "\n";
+  return report;
+}
+
+CheckReport UnknownCheck(std::string_view reason) {
+  return CheckReport{CheckStatus::kUnknown, "DRIVES UNKNOWN - " + OneLine(reason) + "\n"};
+}
+
+}  // namespace quarvelin

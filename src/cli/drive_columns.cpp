@@ -1,0 +1,144 @@
+#include "cli/drive_columns.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/human_size.h"
+#include "drives/size_texts.h"
+
+namespace quarvelin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kNone = "-";
+
+std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
+
+Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+// A byte figure of a measured drive, or "-".
+template <std::int64_t (*Bytes)(const DriveBytes&), std::int64_t (*Kb)(const SurveyedDrive&)>
+std::string SizeCell(const SurveyedDrive& drive, SizeUnits units) {
+  return drive.Measurable() ? SizeText(Bytes(*drive.bytes), Kb(drive), units) : std::string(kNone);
+}
+
+template <std::int64_t (*Bytes)(const DriveBytes&)>
+Json SizeJson(const SurveyedDrive& drive) {
+  return drive.Measurable() ? Json(Bytes(*drive.bytes)) : Json(nullptr);
+}
+
+std::int64_t TotalOf(const DriveBytes& bytes) { return bytes.total; }
+std::int64_t FreeOf(const DriveBytes& bytes) { return bytes.free; }
+std::int64_t AvailableOf(const DriveBytes& bytes) { return bytes.available; }
+std::int64_t UsedOf(const DriveBytes& bytes) { return bytes.Used(); }
+std::int64_t TotalKbOf(const SurveyedDrive& drive) { return drive.totalKb; }
+std::int64_t FreeKbOf(const SurveyedDrive& drive) { return drive.freeKb; }
+std::int64_t UsedKbOf(const SurveyedDrive& drive) { return drive.totalKb - drive.freeKb; }
+
+// The mount point, and the label where the file system has one.
+std::string PlaceText(const SurveyedDrive& drive, SizeUnits) {
+  std::string place = PrintableText(drive.mountPoint);
+  if (!drive.label.empty()) {
+    if (!place.empty()) place += ' ';
+    place += "(" + PrintableText(drive.label) + ")";
+  }
+  return place;
+}
+
+std::string ShareText(const SurveyedDrive& drive, SizeUnits) {
+  if (drive.unreachable) return "unreachable";
+  if (!drive.Measurable()) return "not measurable";
+  return PercentText(drive.UsedShare());
+}
+
+std::string PercentCell(const SurveyedDrive& drive, SizeUnits) {
+  return drive.Measurable() ? PercentText(drive.UsedShare()) : std::string(kNone);
+}
+
+template <std::string SurveyedDrive::*Field>
+std::string TextCell(const SurveyedDrive& drive, SizeUnits) {
+  return PrintableText(drive.*Field);
+}
+
+template <std::string SurveyedDrive::*Field>
+Json TextJson(const SurveyedDrive& drive) {
+  return Json(drive.*Field);
+}
+
+template <std::string SurveyedDrive::*Field>
+Json TextOrNullJson(const SurveyedDrive& drive) {
+  return TextOrNull(drive.*Field);
+}
+
+std::string KindCell(const SurveyedDrive& drive, SizeUnits) { return std::string(KindName(drive.kind)); }
+
+const std::array kColumns{
+    DriveColumn{"drive", "Drive", "drive", false, false, TextCell<&SurveyedDrive::drive>,
+                TextJson<&SurveyedDrive::drive>},
+    DriveColumn{"target", "Mounted on", "mountPoint", false, true, TextCell<&SurveyedDrive::mountPoint>,
+                TextJson<&SurveyedDrive::mountPoint>},
+    DriveColumn{"place", "Mounted on / label", "", false, true, PlaceText, nullptr},
+    DriveColumn{"label", "Label", "label", false, true, TextCell<&SurveyedDrive::label>,
+                TextJson<&SurveyedDrive::label>},
+    DriveColumn{"source", "Source", "source", false, true, TextCell<&SurveyedDrive::source>,
+                TextOrNullJson<&SurveyedDrive::source>},
+    DriveColumn{"fstype", "File system", "fileSystem", false, false, TextCell<&SurveyedDrive::fileSystem>,
+                TextJson<&SurveyedDrive::fileSystem>},
+    DriveColumn{"serial", "Serial", "serial", false, false, TextCell<&SurveyedDrive::serial>,
+                TextOrNullJson<&SurveyedDrive::serial>},
+    DriveColumn{"", "", "kind", false, false, nullptr, [](const SurveyedDrive& drive) { return Json(drive.kind); }},
+    DriveColumn{"kind", "Kind", "kindName", false, false, KindCell,
+                [](const SurveyedDrive& drive) { return Json(KindName(drive.kind)); }},
+    DriveColumn{"", "", "unreachable", false, false, nullptr,
+                [](const SurveyedDrive& drive) { return Json(drive.unreachable); }},
+    DriveColumn{"size", "Total", "totalBytes", true, false, SizeCell<TotalOf, TotalKbOf>, SizeJson<TotalOf>},
+    DriveColumn{"", "", "freeBytes", false, false, nullptr, SizeJson<FreeOf>},
+    DriveColumn{"avail", "Free", "availableBytes", true, false, SizeCell<AvailableOf, FreeKbOf>, SizeJson<AvailableOf>},
+    DriveColumn{"used", "Used", "usedBytes", true, false, SizeCell<UsedOf, UsedKbOf>, SizeJson<UsedOf>},
+    DriveColumn{
+        "pcent", "Use%", "usedPercent", true, false, PercentCell,
+        [](const SurveyedDrive& drive) { return drive.Measurable() ? Json(drive.UsedShare()) : Json(nullptr); }},
+    DriveColumn{"share", "Used", "", false, false, ShareText, nullptr},
+};
+
+constexpr std::array<std::string_view, 7> kDefaultTable{"drive", "place", "fstype", "kind", "size", "avail", "share"};
+constexpr std::array<std::string_view, 11> kOutputFields{"source", "fstype", "size", "used",  "avail", "pcent",
+                                                         "target", "drive",  "kind", "label", "serial"};
+
+}  // namespace
+
+std::span<const DriveColumn> DriveColumns() { return kColumns; }
+
+const DriveColumn* FindDriveColumn(std::string_view name) {
+  if (name.empty()) return nullptr;
+  const auto found = std::find_if(kColumns.begin(), kColumns.end(), [&](const auto& c) { return c.name == name; });
+  return found == kColumns.end() ? nullptr : &*found;
+}
+
+std::span<const std::string_view> DefaultTableColumns() { return kDefaultTable; }
+
+std::span<const std::string_view> OutputFieldNames() { return kOutputFields; }
+
+std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units) {
+  switch (units) {
+    case SizeUnits::kBinary:
+      return HumanSize(bytes, 1024);
+    case SizeUnits::kDecimal:
+      return HumanSize(bytes, 1000);
+    case SizeUnits::kWindow:
+      break;
+  }
+  return KbText(kb);
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string printable(text);
+  for (char& c : printable) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return printable;
+}
+
+}  // namespace quarvelin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/drive_survey.h"
+
+// The columns the terminal view can show, one table for every form: the table for people,
+// --output's choice and the JSON keys all come from here.
+namespace quarvelin {
+
+enum class SizeUnits {
+  kWindow,  // as the window writes them: "2 048 MB", "512 KB"
+  kBinary,  // df -h: powers of 1024
+  kDecimal  // df -H: powers of 1000
+};
+
+struct DriveColumn {
+  std::string_view name;     // the --output field; empty for a JSON-only entry
+  std::string_view header;   // the table's heading
+  std::string_view jsonKey;  // empty for a table-only column
+  bool rightAligned = false;
+  bool shortenable = false;  // may be shortened in the middle to fit the terminal
+  std::string (*text)(const SurveyedDrive& drive, SizeUnits units) = nullptr;
+  nlohmann::ordered_json (*json)(const SurveyedDrive& drive) = nullptr;
+};
+
+// Every column, in the order --json writes its keys.
+std::span<const DriveColumn> DriveColumns();
+// The column with this --output name; nullptr when there is none.
+const DriveColumn* FindDriveColumn(std::string_view name);
+// The default table's columns by name.
+std::span<const std::string_view> DefaultTableColumns();
+// The --output field names as the help lists them.
+std::span<const std::string_view> OutputFieldNames();
+
+// A size in the chosen units; the window's units take KB.
+std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units);
+
+// Characters a terminal would act on become "?", so a text cannot move the cursor.
+std::string PrintableText(std::string_view text);
+
+}  // namespace quarvelin

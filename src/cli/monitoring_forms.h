@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "cli/drive_survey.h"
+
+// The forms monitoring systems read: a plugin's status line and Prometheus' text format.
+namespace quarvelin {
+
+// The monitoring plugin statuses, which are also the exit statuses of --check.
+enum class CheckStatus : int { kOk = 0, kWarning = 1, kCritical = 2, kUnknown = 3 };
+
+struct CheckReport {
+  CheckStatus status = CheckStatus::kUnknown;
+  std::string text;  // "DRIVES OK - ... | 'C: /'=used;warn;crit;0;total ...", with a line end
+};
+
+// Used shares (in percent, as the table rounds them) at or above warningLevel warn, at or above
+// criticalLevel are critical; an unreachable drive is critical. The status line names the drives
+// of the worst status; the performance data gives every measured drive's used bytes.
+CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel);
+
+// The UNKNOWN line for a check that could not be made.
+CheckReport UnknownCheck(std::string_view reason);
+
+// Prometheus' text exposition format: per drive the size, free, available and used bytes and
+// whether it is unreachable, labelled by drive, mount point, file system type and kind.
+std::string FormatPrometheus(const DriveSurvey& survey);
+
+}  // namespace quarvelin

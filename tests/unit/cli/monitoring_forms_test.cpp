@@ -1,0 +1,126 @@
+#include "cli/monitoring_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "prometheus_text_parser.h"
+#include "scripted_drive_system.h"
+
+namespace quarvelin {
+namespace {
+
+using testing::ScriptedDrive;
+using testing::ScriptedDriveSystem;
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+ScriptedDrive At(ScriptedDrive drive, std::string rootFolder) {
+  drive.rootFolder = std::move(rootFolder);
+  return drive;
+}
+
+// Drives used to 50 %, 75 % and 96 %, one that cannot be measured and one that is unreachable.
+DriveSurvey Survey(std::vector<char> letters) {
+  const std::vector<ScriptedDrive> all{
+      At({'C', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/"),
+      At({'D', kDriveRamDisk, kEntryFound, 100 * kMiB, 25 * kMiB, "", "tmpfs"}, "/it's=here"),
+      At({'E', kDriveFixed, kEntryFound, 100 * kMiB, 4 * kMiB, "", "xfs"}, "/srv"),
+      At({'G', kDriveFixed, kEntryFound, std::nullopt, std::nullopt, "", "ext4"}, "/gone"),
+      At({'Z', kDriveRemote, kDeviceGone, 0, 0, "", "nfs4"}, "/mnt/share"),
+  };
+  ScriptedDriveSystem machine;
+  for (const auto& drive : all)
+    if (std::find(letters.begin(), letters.end(), drive.letter) != letters.end()) machine.Add(drive);
+  return SurveyDrives(machine, false);
+}
+
+TEST(CheckDrives, StatusesFollowTheLevelsAndUnreachableIsCritical) {
+  const struct {
+    std::vector<char> letters;
+    int warning;
+    int critical;
+    CheckStatus status;
+    std::string summary;
+  } cases[] = {
+      {{'C', 'G'}, 90, 95, CheckStatus::kOk, "DRIVES OK - 2 drives, fullest C: / 50% used"},
+      {{'C', 'D'}, 75, 80, CheckStatus::kWarning, "DRIVES WARNING - D: /it's=here 75% used"},
+      {{'C', 'D'}, 76, 80, CheckStatus::kOk, "DRIVES OK - 2 drives, fullest D: /it's=here 75% used"},
+      {{'C', 'D', 'E'}, 50, 96, CheckStatus::kCritical, "DRIVES CRITICAL - E: /srv 96% used"},
+      {{'C', 'D', 'E'},
+       50,
+       97,
+       CheckStatus::kWarning,
+       "DRIVES WARNING - C: / 50% used, D: /it's=here 75% used, E: /srv 96% used"},
+      {{'C', 'Z'}, 90, 95, CheckStatus::kCritical, "DRIVES CRITICAL - Z: /mnt/share unreachable"},
+      {{}, 90, 95, CheckStatus::kUnknown, "DRIVES UNKNOWN - no drives to check"},
+  };
+  for (const auto& c : cases) {
+    const CheckReport report = CheckDrives(Survey(c.letters), c.warning, c.critical);
+    EXPECT_EQ(report.status, c.status) << c.summary;
+    EXPECT_TRUE(report.text.starts_with(c.summary + (c.letters.empty() ? "\n" : " | "))) << report.text;
+    EXPECT_TRUE(report.text.ends_with("\n"));
+    EXPECT_EQ(std::count(report.text.begin(), report.text.end(), '\n'), 1) << report.text;
+  }
+}
+
+TEST(CheckDrives, PerformanceDataGivesUsedBytesLevelsAndTotal) {
+  const CheckReport report = CheckDrives(Survey({'C', 'D', 'G', 'Z'}), 80, 90);
+  const std::string data = report.text.substr(report.text.find(" | ") + 3);
+  // Quotes in a label are doubled, "=" cannot stand in one; unmeasured drives have no figures.
+  EXPECT_EQ(data,
+            "'C: /'=52428800;83886080;94371840;0;104857600 "
+            "'D: /it''s_here'=78643200;83886080;94371840;0;104857600\n");
+}
+
+TEST(CheckDrives, UnknownNamesTheReasonOnOneLine) {
+  const CheckReport report = UnknownCheck("unknown option '--x\ny'");
+  EXPECT_EQ(report.status, CheckStatus::kUnknown);
+  EXPECT_EQ(report.text, "DRIVES UNKNOWN - unknown option '--x?y'\n");
+}
+
+TEST(Prometheus, StrictlyValidWithExactBytesAndEscapedLabels) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 1000 * kMiB + 512, 300 * kMiB + 7, "", "ext4"}, "/"),
+      At({'D', kDriveRamDisk, kEntryFound, 4096, 4096, "", "tmpfs"}, "/mnt/a\"b\\c\nd\xff"),
+      At({'G', kDriveFixed, kEntryFound, std::nullopt, std::nullopt, "", "ext4"}, "/gone"),
+      At({'Z', kDriveRemote, kDeviceGone, 0, 0, "", "nfs4"}, "/mnt/share"),
+  };
+  const std::string text = FormatPrometheus(SurveyDrives(machine, false));
+  const auto parse = testing::ParsePrometheusText(text);
+  ASSERT_EQ(parse.error, "") << text;
+  for (const char* name : {"quarvelin_drive_size_bytes", "quarvelin_drive_free_bytes", "quarvelin_drive_avail_bytes",
+                           "quarvelin_drive_used_bytes", "quarvelin_drive_unreachable"})
+    EXPECT_EQ(parse.types.at(name), "gauge") << name;
+
+  std::map<std::string, double> values;  // name and drive -> value
+  for (const auto& sample : parse.samples) {
+    EXPECT_EQ(sample.labels.size(), 4u);
+    values[sample.name + " " + sample.labels.at("drive")] = sample.value;
+    if (sample.labels.at("drive") == "D:") {
+      EXPECT_EQ(sample.labels.at("mountpoint"), "/mnt/a\"b\\c\nd\xef\xbf\xbd");
+      EXPECT_EQ(sample.labels.at("kind"), "RAM Disk");
+      EXPECT_EQ(sample.labels.at("fstype"), "tmpfs");
+    }
+  }
+  EXPECT_EQ(values.at("quarvelin_drive_size_bytes C:"), 1000 * kMiB + 512);
+  EXPECT_EQ(values.at("quarvelin_drive_avail_bytes C:"), 300 * kMiB + 7);
+  EXPECT_EQ(values.at("quarvelin_drive_used_bytes C:"), 700 * kMiB + 505);
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable C:"), 0);
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable Z:"), 1);
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable G:"), 0);
+  // Drives without figures have only the unreachable gauge.
+  EXPECT_EQ(values.count("quarvelin_drive_size_bytes Z:"), 0u);
+  EXPECT_EQ(values.count("quarvelin_drive_size_bytes G:"), 0u);
+
+  // The parser itself rejects what the format forbids.
+  for (const char* bad : {"x 1\n", "# TYPE x gauge\nx{a=\"\\t\"} 1\n", "# TYPE x gauge\nx{a=\"1\"} 1\nx{a=\"1\"} 2\n",
+                          "# TYPE x gauge\nx 1", "# TYPE x gauge\nx{a=\"\xff\"} 1\n", "# TYPE x gauge\nx one\n"})
+    EXPECT_NE(testing::ParsePrometheusText(bad).error, "") << bad;
+}
+
+}  // namespace
+}  // namespace quarvelin
