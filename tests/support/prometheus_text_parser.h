@@ -19,6 +19,7 @@ struct PrometheusSample {
   std::string name;
   std::map<std::string, std::string> labels;  // unescaped
   double value = 0;
+  std::string valueText;  // as written, for exact comparisons of large integers
 };
 
 struct PrometheusParse {
@@ -151,6 +152,7 @@ inline PrometheusParse ParsePrometheusText(std::string_view text) {
       }
       rest.remove_prefix(1);
     }
+    sample.valueText = std::string(rest.substr(rest.empty() ? 0 : 1));
     if (!rest.starts_with(' ') || !detail::ReadValue(rest.substr(1), sample.value)) {
       fail("bad value");
       continue;

@@ -32,10 +32,10 @@ struct ChildRun {
   std::chrono::milliseconds took{0};
 };
 
-// This process's environment without the display, platform and colour variables, plus extra.
+// This process's environment without the display, platform, colour and terminal variables, plus extra.
 inline std::vector<std::string> ChildEnvironment(std::initializer_list<std::string> extra = {}) {
-  static constexpr std::array<std::string_view, 4> kControlled{
-      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "NO_COLOR="};
+  static constexpr std::array<std::string_view, 5> kControlled{
+      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "NO_COLOR=", "TERM="};
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
@@ -136,16 +136,17 @@ inline ChildRun RunChild(const std::vector<std::string>& arguments, const std::v
   return run;
 }
 
-// Standard input, output and error are one terminal; all it writes lands in out.
+// Standard input, output and error are one terminal of that many columns; all it writes lands in out.
 inline ChildRun RunChildOnTerminal(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment,
-                                   std::chrono::seconds bound = std::chrono::seconds(60)) {
+                                   std::chrono::seconds bound = std::chrono::seconds(60),
+                                   unsigned short columns = 200) {
   ChildRun run;
   auto argv = detail::Pointers(arguments);
   auto envp = detail::Pointers(environment);
   winsize size{};
   size.ws_row = 50;
-  size.ws_col = 200;
+  size.ws_col = columns;
   int master = -1;
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);

@@ -16,6 +16,7 @@
 #include "child_program.h"
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
+#include "drives_run.h"
 #include "linux/linux_drive_system.h"
 
 namespace quarvelin {
@@ -26,23 +27,10 @@ using testing::ChildRun;
 using testing::RunChild;
 using testing::RunChildOnTerminal;
 
-constexpr const char* kProgram = QUARVELIN_DRIVES_PROGRAM;
-constexpr std::string_view kRed = "\x1b[31m";
-
-ChildRun Drives(std::vector<std::string> arguments, std::initializer_list<std::string> environment = {}) {
-  arguments.insert(arguments.begin(), kProgram);
-  return RunChild(arguments, ChildEnvironment(environment));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+using testing::Drives;
+using testing::kProgram;
+using testing::kRed;
+using testing::Lines;
 
 std::vector<std::filesystem::path> SavedTables() {
   std::vector<std::filesystem::path> tables;
@@ -72,7 +60,7 @@ TEST(DrivesProgram, HelpAndVersionNeedNothingElse) {
   EXPECT_EQ(run.err, "");
 
   // Help is printed even when the mount table named could not be read.
-  run = Drives({"--tab-file", "/nonexistent/mountinfo", "-h"});
+  run = Drives({"--tab-file", "/nonexistent/mountinfo", "--help"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.out.starts_with("Usage: quarvelin-drives"));
 }
@@ -86,7 +74,7 @@ TEST(DrivesProgram, BadCommandLineIsOneLineAndStatusOne) {
       {{"--warning", "200"}, "not '200'"},
       {{"--records", "--json"}, "--records and --json cannot be combined"},
       {{"--tab-file"}, "--tab-file needs a file name"},
-      {{"C:"}, "unexpected argument 'C:'"},
+      {{"--output=size,nope"}, "option --output has no field 'nope'"},
   };
   for (const auto& c : cases) {
     const ChildRun run = Drives(c.arguments);
@@ -203,17 +191,24 @@ TEST(DrivesProgram, SavedDockerHostShowsTheUsersDrivesOnly) {
 }
 
 TEST(DrivesProgram, ColourOnlyOnATerminalAndNeverWithNoColor) {
-  // "/" is C: on every machine and always has a size, so at level 0 its line is red.
+  // "/" is C: on every machine and always has a size, so at level 0 its line is red. An empty
+  // NO_COLOR says nothing, as the convention has it.
   const std::vector<std::string> arguments{kProgram, "--warning", "0"};
-  ChildRun run = RunChildOnTerminal(arguments, ChildEnvironment());
-  ASSERT_EQ(run.exitStatus, 0) << run.out;
-  const auto lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 3u) << run.out;
-  EXPECT_TRUE(lines[1].starts_with("C:")) << lines[1];
-  EXPECT_NE(lines[1].find(kRed), std::string::npos) << lines[1];
-  EXPECT_EQ(lines.back().find(kRed), std::string::npos) << lines.back();
+  for (const char* said : {"TERM=xterm", "NO_COLOR="}) {
+    ChildRun run = RunChildOnTerminal(arguments, ChildEnvironment({said}));
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    const auto lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(lines[1].starts_with("C:")) << lines[1];
+    EXPECT_NE(lines[1].find(kRed), std::string::npos) << said << ": " << lines[1];
+    EXPECT_EQ(lines.back().find(kRed), std::string::npos) << lines.back();
+  }
 
-  run = RunChildOnTerminal(arguments, ChildEnvironment({"NO_COLOR=1"}));
+  ChildRun run = RunChildOnTerminal(arguments, ChildEnvironment({"NO_COLOR=1", "TERM=xterm"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+
+  run = RunChildOnTerminal(arguments, ChildEnvironment({"TERM=dumb"}));
   ASSERT_EQ(run.exitStatus, 0) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
 

@@ -1,0 +1,205 @@
+// quarvelin-drives as df users and monitoring systems run it, on tmpfs and FUSE mounts made by
+// the test (root only): -h against df -h, -t/-x, PATH and --output, shortening on a narrow
+// terminal, --check's statuses, --prometheus and exact bytes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../drives/real_mounts.h"
+#include "base/unique_fd.h"
+#include "child_program.h"
+#include "drives_run.h"
+#include "prometheus_text_parser.h"
+
+namespace quarvelin {
+namespace {
+
+using testing::ChildEnvironment;
+using testing::ChildRun;
+using testing::Drives;
+using testing::kProgram;
+using testing::Lines;
+using testing::RunChild;
+using testing::RunChildOnTerminal;
+
+constexpr std::int64_t kKiB = 1024;
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream stream(line);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+// Appends bytes (zeros) to a file, so that a tmpfs gives it that many more bytes of pages.
+void Grow(const std::string& path, std::int64_t bytes) {
+  const UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  const std::vector<char> zeros(static_cast<std::size_t>(bytes), '\0');
+  ASSERT_EQ(write(fd.get(), zeros.data(), zeros.size()), static_cast<ssize_t>(zeros.size()));
+}
+
+class DrivesOnTmpfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::CanMount()) GTEST_SKIP() << "mounting needs root";
+  }
+  // A tmpfs of that size at a new folder of that name; its mount point.
+  std::string Tmpfs(const std::string& name, const std::string& size, const std::string& source = "qv-tmpfs") {
+    const std::string target = folder_.Folder(name);
+    mounts_.emplace_back(source, target, "tmpfs", "size=" + size);
+    EXPECT_TRUE(mounts_.back().Mounted()) << target << ": " << mounts_.back().Error();
+    return target;
+  }
+
+  testing::TempFolder folder_;
+  std::vector<testing::ScopedMount> mounts_;
+};
+
+TEST_F(DrivesOnTmpfs, HumanSizesAreDfsOnTheSameMount) {
+  const std::string target = Tmpfs("human", "64m");
+  Grow(target + "/a", 3 * kKiB * kKiB + 5);
+  for (const char* units : {"-h", "-H"}) {
+    const ChildRun ours = Drives({units, "--output=size,used,avail", target});
+    ASSERT_EQ(ours.exitStatus, 0) << ours.err;
+    const ChildRun df =
+        RunChild({"/usr/bin/df", units, "--output=size,used,avail", target}, ChildEnvironment({"LC_ALL=C"}));
+    if (!df.started || df.exitStatus != 0) GTEST_SKIP() << "no df here";
+    const auto ourLines = Lines(ours.out);
+    const auto dfLines = Lines(df.out);
+    ASSERT_EQ(ourLines.size(), 2u) << ours.out;
+    ASSERT_EQ(dfLines.size(), 2u) << df.out;
+    EXPECT_EQ(Words(ourLines[1]), Words(dfLines[1])) << units << "\n" << ours.out << df.out;
+  }
+  const ChildRun table = Drives({"-h", "--output=size", target});
+  EXPECT_EQ(Words(Lines(table.out).at(1)), std::vector<std::string>{"64M"});
+}
+
+TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
+  const std::string first = Tmpfs("first", "1m", "qv-first");
+  const std::string second = Tmpfs("second", "2m", "qv-second");
+  auto targets = [](const ChildRun& run) {
+    std::vector<std::string> shown;
+    for (const auto& line : Lines(run.out)) shown.push_back(line);
+    return shown;
+  };
+  auto shows = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  ChildRun run = Drives({"-t", "tmpfs", "--output=target"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(shows(targets(run), first) && shows(targets(run), second)) << run.out;
+  run = Drives({"-x", "tmpfs", "-xramfs", "--output=target"});
+  EXPECT_FALSE(shows(targets(run), first) || shows(targets(run), second)) << run.out;
+  run = Drives({"-t", "tmpfs", "-t", "xfs", "--output=fstype"});
+  for (const auto& line : Lines(run.out)) EXPECT_TRUE(line == "File system" || line == "tmpfs" || line == "xfs");
+
+  // PATHs: the drives holding them, once each, in drive order; relative paths from the working folder.
+  run = Drives({"-h", "--output=source,fstype,size,target,kind", second + "/not/there/..", first, second});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(Words(lines[0]), (std::vector<std::string>{"Source", "File", "system", "Total", "Mounted", "on", "Kind"}));
+  EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"qv-first", "tmpfs", "1.0M", first, "RAM", "Disk"})) << lines[1];
+  EXPECT_EQ(Words(lines[2]).front(), "qv-second");
+
+  // A path on no drive (proc is none) is named, with status 1; in --check it is UNKNOWN.
+  run = Drives({first, "/proc/self"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quarvelin-drives: '/proc/self' is on no drive of the list\n");
+  run = Drives({"--check", "/proc/self"});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.out, "DRIVES UNKNOWN - '/proc/self' is on no drive of the list\n");
+}
+
+TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
+  const std::string target = Tmpfs("exact", "3m");
+  Grow(target + "/a", 12345);
+  const ChildRun run = Drives({"--json", target});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const auto drive = nlohmann::json::parse(run.out).at("drives").at(0);
+  struct statvfs figures {};
+  ASSERT_EQ(statvfs(target.c_str(), &figures), 0);
+  const auto unit = static_cast<std::int64_t>(figures.f_frsize);
+  EXPECT_EQ(drive["mountPoint"], target);
+  EXPECT_EQ(drive["source"], "qv-tmpfs");
+  EXPECT_EQ(drive["totalBytes"], static_cast<std::int64_t>(figures.f_blocks) * unit);
+  EXPECT_EQ(drive["freeBytes"], static_cast<std::int64_t>(figures.f_bfree) * unit);
+  EXPECT_EQ(drive["availableBytes"], static_cast<std::int64_t>(figures.f_bavail) * unit);
+  EXPECT_EQ(drive["usedBytes"], static_cast<std::int64_t>(figures.f_blocks - figures.f_bavail) * unit);
+
+  const std::string text = Drives({"--prometheus"}).out;
+  const auto parse = testing::ParsePrometheusText(text);
+  ASSERT_EQ(parse.error, "") << text;
+  std::map<std::string, std::string> ours;
+  for (const auto& sample : parse.samples)
+    if (sample.labels.at("mountpoint") == target) ours[sample.name] = sample.valueText;
+  EXPECT_EQ(ours.at("quarvelin_drive_size_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_blocks) * unit));
+  EXPECT_EQ(ours.at("quarvelin_drive_avail_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_bavail) * unit));
+  EXPECT_EQ(ours.at("quarvelin_drive_unreachable"), "0");
+}
+
+TEST_F(DrivesOnTmpfs, ANarrowTerminalShortensTheMountPointAPipeNever) {
+  const std::string target = Tmpfs("a-mount-point-with-a-name-far-too-long-for-a-narrow-terminal", "1m");
+  const ChildRun narrow =
+      RunChildOnTerminal({kProgram, "-h", target}, ChildEnvironment(), std::chrono::seconds(60), 60);
+  ASSERT_EQ(narrow.exitStatus, 0) << narrow.out;
+  const auto lines = Lines(narrow.out);
+  ASSERT_EQ(lines.size(), 3u) << narrow.out;
+  for (const auto& line : lines) EXPECT_LE(line.size(), 60u) << line;
+  EXPECT_NE(lines[1].find("..."), std::string::npos) << lines[1];
+  EXPECT_EQ(narrow.out.find(target), std::string::npos);
+
+  const ChildRun piped = Drives({"-h", target}, {"COLUMNS=60"});
+  EXPECT_NE(piped.out.find(target), std::string::npos) << piped.out;
+}
+
+TEST_F(DrivesOnTmpfs, CheckStatusesFollowTheUsedShare) {
+  const std::string target = Tmpfs("check", "1m");
+  const struct {
+    std::int64_t grow;
+    int status;
+    const char* word;
+  } steps[] = {{512 * kKiB, 0, "DRIVES OK - 1 drive, fullest "},
+               {308 * kKiB, 1, "DRIVES WARNING - "},
+               {196 * kKiB, 2, "DRIVES CRITICAL - "}};
+  for (const auto& step : steps) {
+    Grow(target + "/fill", step.grow);
+    const ChildRun run = Drives({"--check", "-w", "70", "-c", "90", target});
+    EXPECT_EQ(run.exitStatus, step.status) << run.out;
+    EXPECT_TRUE(run.out.starts_with(step.word)) << run.out;
+    EXPECT_NE(run.out.find(" | '"), std::string::npos) << run.out;
+  }
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--check", "--bogus"}, std::vector<std::string>{"--check", "-w", "96"}}) {
+    const ChildRun run = Drives(bad);
+    EXPECT_EQ(run.exitStatus, 3) << run.out;
+    EXPECT_TRUE(run.out.starts_with("DRIVES UNKNOWN - ")) << run.out;
+  }
+}
+
+#ifdef QUARVELIN_FUSE_HANG_HELPER
+TEST(DrivesCheck, ADeadMountIsCriticalAndItsPathIsNeverTouched) {
+  if (!testing::CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+  testing::TempFolder folder;
+  testing::FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  if (!hang.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  const ChildRun run =
+      RunChild({kProgram, "--check", hang.Target() + "/deep/inside"}, ChildEnvironment(), std::chrono::seconds(60));
+  ASSERT_FALSE(run.killed) << "quarvelin-drives did not end";
+  EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;
+  EXPECT_TRUE(run.out.starts_with("DRIVES CRITICAL - ")) << run.out;
+  EXPECT_NE(run.out.find(hang.Target() + " unreachable"), std::string::npos) << run.out;
+}
+#endif
+
+}  // namespace
+}  // namespace quarvelin
