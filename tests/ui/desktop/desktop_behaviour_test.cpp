@@ -151,6 +151,17 @@ TEST_F(DesktopBehaviourTest, AnUnreachableDriveOrOneWhoseFolderIsGoneIsNotOpened
   EXPECT_EQ(scripted.fileManager.opened, std::vector<std::string>{"/net/share"});
 }
 
+TEST_F(DesktopBehaviourTest, AnUnreachableDriveOfUnknownKindIsNotOpenedEither) {
+  // Its record's type code is "-0": the "-" alone says that it cannot be reached.
+  scripted.drives.Drive('E').reachCode = kBadNetPath;
+  scripted.drives.Drive('E').type = kDriveUnknown;
+  Start();
+  ShowMainWindowOpen();
+  ASSERT_EQ(Form1().ListView1->Caption(2).left(2), QStringLiteral("E:"));
+  DoubleClickRow(*Form1().ListView1, 2);
+  EXPECT_TRUE(scripted.fileManager.opened.empty());
+}
+
 TEST_F(DesktopBehaviourTest, EnterInTheDriveListStillPressesCloseAndOpensNothing) {
   Start();
   ShowMainWindowOpen();
