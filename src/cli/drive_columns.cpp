@@ -41,7 +41,7 @@ std::string PlaceText(const SurveyedDrive& drive, SizeUnits) {
   std::string place = PrintableText(drive.mountPoint);
   if (!drive.label.empty()) {
     if (!place.empty()) place += ' ';
-    place += "(" + PrintableText(drive.label) + ")";
+    place.append("(").append(PrintableText(drive.label)).append(")");
   }
   return place;
 }

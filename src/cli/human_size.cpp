@@ -13,7 +13,7 @@ enum Dropped : unsigned { kNothing = 0, kBelowHalf = 1, kHalf = 2, kAboveHalf = 
 }  // namespace
 
 std::string HumanSize(std::int64_t bytes, unsigned base) {
-  if (bytes < 0) return "-" + HumanSize(bytes == INT64_MIN ? INT64_MAX : -bytes, base);
+  if (bytes < 0) return std::string(1, '-').append(HumanSize(bytes == INT64_MIN ? INT64_MAX : -bytes, base));
   std::uint64_t amount = static_cast<std::uint64_t>(bytes);
   unsigned tenths = 0;
   unsigned dropped = kNothing;
@@ -27,7 +27,7 @@ std::string HumanSize(std::int64_t bytes, unsigned base) {
     dropped = r2 < base ? (r2 + dropped != 0 ? kBelowHalf : kNothing) : (r2 + dropped > base ? kAboveHalf : kHalf);
     ++power;
   }
-  std::string text;
+  int decimal = -1;  // the one decimal, when there is one
   if (power > 0 && amount < 10) {
     // One decimal, rounded up.
     if (dropped != kNothing) {
@@ -39,7 +39,7 @@ std::string HumanSize(std::int64_t bytes, unsigned base) {
       }
     }
     if (amount < 10) {
-      text = "." + std::to_string(tenths);
+      decimal = static_cast<int>(tenths);
       tenths = 0;
     }
   }
@@ -49,10 +49,14 @@ std::string HumanSize(std::int64_t bytes, unsigned base) {
     if (amount == base && power + 1 < kPowerLetters.size()) {
       ++power;
       amount = 1;
-      text = ".0";
+      decimal = 0;
     }
   }
-  text = std::to_string(amount) + text;
+  std::string text = std::to_string(amount);
+  if (decimal >= 0) {
+    text.push_back('.');
+    text.push_back(static_cast<char>('0' + decimal));
+  }
   if (power > 0) text.push_back(base == 1000 && power == 1 ? 'k' : kPowerLetters[power]);
   return text;
 }
