@@ -18,16 +18,11 @@ TEST(DriveTypeCode, KindReachabilityAndFixedTotals) {
     bool unreachable;
     bool fixed;
   } cases[] = {
-      {"3", 3, kDriveFixed, false, true},
-      {"-3", -3, kDriveFixed, true, false},
-      {"-0", 0, kDriveUnknown, true, false},
-      {"6", 6, kDriveRamDisk, false, false},
-      {"-4", -4, kDriveRemote, true, false},
-      {"1", 1, kDriveNoRootDir, false, false},
-      {"7", 7, kDriveUnknown, false, false},
-      {"-9223372036854775808", INT64_MIN, kDriveUnknown, true, false},
-      {"03", 3, kDriveFixed, false, false},
-      {"", 0, kDriveUnknown, false, false},
+      {"3", 3, kDriveFixed, false, true},    {"-3", -3, kDriveFixed, true, false},
+      {"-0", 0, kDriveUnknown, true, false}, {"6", 6, kDriveRamDisk, false, false},
+      {"-4", -4, kDriveRemote, true, false}, {"1", 1, kDriveNoRootDir, false, false},
+      {"7", 7, kDriveUnknown, false, false}, {"-9223372036854775808", INT64_MIN, kDriveUnknown, true, false},
+      {"03", 3, kDriveFixed, false, false},  {"", 0, kDriveUnknown, false, false},
       {"x", 0, kDriveUnknown, false, false},
   };
   for (const auto& c : cases) {
