@@ -5,9 +5,10 @@
 #
 #   bench/drives_vs_df.sh [path/to/quarvelin-drives]     (default: build/release/src/quarvelin-drives,
 #                                                          built as Release when missing)
-# Prints, per table size, the mean time of each command and the ratios quarvelin-drives / df and
-# quarvelin-drives / findmnt (below 1: quarvelin-drives is faster). Uses hyperfine when installed,
-# else a plain loop.
+# Prints, per table size, the mean wall time of each command and the ratios quarvelin-drives / df and
+# quarvelin-drives / findmnt (below 1: quarvelin-drives is faster), then the same for CPU time (user
+# and system of the whole process, its probe helper included). Uses hyperfine for wall time when
+# installed, else a plain loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,30 @@ mean_ms() {
   fi
 }
 
+# Sets CHILDREN_CPU_MS to the CPU time in ms that this shell's finished children have used so far
+# (user + system). Not to be called in $(...): a subshell has no children of its own.
+children_cpu_ms() {
+  local file
+  file=$(mktemp)
+  times >"$file"
+  CHILDREN_CPU_MS=$(awk 'NR == 2 { total = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/);
+    total += p[1] * 60000 + p[2] * 1000 } printf "%.3f", total }' "$file")
+  rm -f "$file"
+}
+
+# Mean CPU time in ms of one command's whole process (and the processes it waits for), run RUNS
+# times after a warm-up run.
+mean_cpu_ms() {
+  "$@" >/dev/null 2>&1 || true
+  local before after
+  children_cpu_ms
+  before=$CHILDREN_CPU_MS
+  for ((i = 0; i < RUNS; i++)); do "$@" >/dev/null 2>&1 || true; done
+  children_cpu_ms
+  after=$CHILDREN_CPU_MS
+  awk -v b="$before" -v a="$after" -v runs="$RUNS" 'BEGIN { printf "%.3f", (a - b) / runs }'
+}
+
 # One line of results for the mount table as it is now.
 measure() {
   local label=$1 mounts ours df findmnt
@@ -50,7 +75,12 @@ measure() {
   df=$(mean_ms df)
   findmnt=$(mean_ms findmnt --df)
   awk -v l="$label" -v m="$mounts" -v o="$ours" -v d="$df" -v f="$findmnt" 'BEGIN {
-    printf "%-14s %7d %12.2f %10.2f %14.2f %12.2f %16.2f\n", l, m, o, d, f, o / d, o / f }'
+    printf "%-14s %7d %12.2f %10.2f %14.2f %12.2f %16.2f   wall\n", l, m, o, d, f, o / d, o / f }'
+  ours=$(mean_cpu_ms "$drives" --records)
+  df=$(mean_cpu_ms df)
+  findmnt=$(mean_cpu_ms findmnt --df)
+  awk -v l="$label" -v m="$mounts" -v o="$ours" -v d="$df" -v f="$findmnt" 'BEGIN {
+    printf "%-14s %7d %12.2f %10.2f %14.2f %12.2f %16.2f   cpu\n", l, m, o, d, f, o / d, o / f }'
 }
 
 if [ "$inside" = 1 ]; then
