@@ -93,7 +93,9 @@ const std::array kColumns{
     DriveColumn{"", "", "unreachable", false, false, nullptr,
                 [](const SurveyedDrive& drive) { return Json(drive.unreachable); }},
     DriveColumn{"size", "Total", "totalBytes", true, false, SizeCell<TotalOf, TotalKbOf>, SizeJson<TotalOf>},
-    DriveColumn{"", "", "freeBytes", false, false, nullptr, SizeJson<FreeOf>},
+    // freeBytes is the free space as the window shows it (free to the caller), as it always was.
+    DriveColumn{"", "", "freeBytes", false, false, nullptr, SizeJson<AvailableOf>},
+    DriveColumn{"", "", "freeWithReserveBytes", false, false, nullptr, SizeJson<FreeOf>},
     DriveColumn{"avail", "Free", "availableBytes", true, false, SizeCell<AvailableOf, FreeKbOf>, SizeJson<AvailableOf>},
     DriveColumn{"used", "Used", "usedBytes", true, false, SizeCell<UsedOf, UsedKbOf>, SizeJson<UsedOf>},
     DriveColumn{

@@ -175,11 +175,10 @@ std::string FormatJson(const DriveSurvey& survey, const std::vector<std::string_
   document["drives"] = Json::array();
   for (const SurveyedDrive& drive : survey.rows) document["drives"].push_back(JsonOfDrive(drive, columns));
   const DriveBytes& totals = survey.fixedBytes;
-  document["fixedTotals"] = {{"totalBytes", totals.total},
-                             {"freeBytes", totals.free},
-                             {"availableBytes", totals.available},
-                             {"usedBytes", totals.Used()},
-                             {"usedPercent", survey.fixedTotals.utilizationPercent}};
+  document["fixedTotals"] = {
+      {"totalBytes", totals.total},          {"freeBytes", totals.available},
+      {"freeWithReserveBytes", totals.free}, {"availableBytes", totals.available},
+      {"usedBytes", totals.Used()},          {"usedPercent", survey.fixedTotals.utilizationPercent}};
   // Texts taken from the system that are not UTF-8 get the replacement character.
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

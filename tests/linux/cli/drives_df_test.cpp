@@ -132,7 +132,8 @@ TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
   EXPECT_EQ(drive["mountPoint"], target);
   EXPECT_EQ(drive["source"], "qv-tmpfs");
   EXPECT_EQ(drive["totalBytes"], static_cast<std::int64_t>(figures.f_blocks) * unit);
-  EXPECT_EQ(drive["freeBytes"], static_cast<std::int64_t>(figures.f_bfree) * unit);
+  EXPECT_EQ(drive["freeBytes"], static_cast<std::int64_t>(figures.f_bavail) * unit);
+  EXPECT_EQ(drive["freeWithReserveBytes"], static_cast<std::int64_t>(figures.f_bfree) * unit);
   EXPECT_EQ(drive["availableBytes"], static_cast<std::int64_t>(figures.f_bavail) * unit);
   EXPECT_EQ(drive["usedBytes"], static_cast<std::int64_t>(figures.f_blocks - figures.f_bavail) * unit);
 

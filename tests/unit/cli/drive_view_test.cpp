@@ -149,7 +149,8 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   const auto& c = json["drives"][0];
   EXPECT_EQ(c, nlohmann::json::parse(R"({"drive": "C:", "mountPoint": "/", "label": "SYSTEM", "source": null,
       "fileSystem": "ext4", "serial": "0000-ABCD", "kind": 3, "kindName": "Fixed", "unreachable": false,
-      "totalBytes": 107374182400, "freeBytes": 26843545600, "availableBytes": 26843545600,
+      "totalBytes": 107374182400, "freeBytes": 26843545600, "freeWithReserveBytes": 26843545600,
+      "availableBytes": 26843545600,
       "usedBytes": 80530636800, "usedPercent": 75})"));
   const auto& e = json["drives"][1];
   EXPECT_EQ(e["kind"], 6);
@@ -166,19 +167,19 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   const auto& z = json["drives"][4];
   EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "", "source": null,
       "fileSystem": "", "serial": null, "kind": 4, "kindName": "Network", "unreachable": true,
-      "totalBytes": null, "freeBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null})"));
+      "totalBytes": null, "freeBytes": null, "freeWithReserveBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null})"));
   // A file system without a label of its own is not named by its mount point here.
   EXPECT_EQ(e["label"], "");
 
   EXPECT_EQ(json["fixedTotals"], nlohmann::json::parse(R"({"totalBytes": 108422758400,
-      "freeBytes": 26895974400, "availableBytes": 26895974400, "usedBytes": 81526784000, "usedPercent": 75})"));
+      "freeBytes": 26895974400, "freeWithReserveBytes": 26895974400, "availableBytes": 26895974400, "usedBytes": 81526784000, "usedPercent": 75})"));
 }
 
 TEST(DriveView, JsonOfNoDrivesAndOfTextsThatAreNotUtf8) {
   ScriptedDriveSystem empty;
   EXPECT_EQ(nlohmann::json::parse(FormatJson(SurveyDrives(empty, false))),
             nlohmann::json::parse(R"({"drives": [], "fixedTotals": {"totalBytes": 0, "freeBytes": 0,
-                "availableBytes": 0, "usedBytes": 0, "usedPercent": 0}})"));
+                "freeWithReserveBytes": 0, "availableBytes": 0, "usedBytes": 0, "usedPercent": 0}})"));
 
   ScriptedDriveSystem latin1{At({'C', kDriveFixed, kEntryFound, kMiB, kMiB, "caf\xe9", "ext4"}, "/\"q\"\\")};
   const auto json = nlohmann::json::parse(FormatJson(SurveyDrives(latin1, false)));
