@@ -43,6 +43,8 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<std::int64_t> FreeBytesForCaller(char letter) override;
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
+  // No probe helper can be started (see HelperMountProber::StartFailure).
+  std::string MeasuringFailure() override { return prober_.StartFailure(); }
 
   // Asks for removable and CD-ROM drives ahead too, in the one batch of each survey, for a caller
   // that goes on to examine them (a one-off survey that lists every drive).

@@ -23,8 +23,8 @@ std::string ProbeHelperBesideExecutable();
 // only when it has ended.
 class ProbeHelperProcess {
  public:
-  // nullopt when the helper cannot be started.
-  static std::optional<ProbeHelperProcess> Start(const std::string& path);
+  // nullopt when the helper cannot be started; error then holds the reason's errno.
+  static std::optional<ProbeHelperProcess> Start(const std::string& path, int* error = nullptr);
 
   ProbeHelperProcess(ProbeHelperProcess&& other) noexcept;
   ProbeHelperProcess& operator=(ProbeHelperProcess&&) = delete;
