@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drives/fixed_totals.h"
+#include "drives/measurable_sizes.h"
 #include "platform/drive_system.h"
 
 // The drives as one survey found them, and the three ways the terminal view prints them.
@@ -23,7 +24,7 @@ struct DriveViewRow {
   std::int64_t totalKb = 0;  // 0: the drive cannot be measured
   std::int64_t freeKb = 0;
 
-  bool Measurable() const { return !unreachable && totalKb > 0; }
+  bool Measurable() const { return !unreachable && SizesMeasurable(totalKb, freeKb); }
 };
 
 struct DriveSurvey {

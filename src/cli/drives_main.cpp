@@ -22,6 +22,7 @@ namespace {
 constexpr int kUsageStatus = 1;
 constexpr int kTableStatus = 2;
 constexpr int kOutputStatus = 3;
+constexpr int kNoMeasuringStatus = 4;
 constexpr const char* kLiveTable = "/proc/self/mountinfo";
 
 void SayError(std::string_view message) {
@@ -33,14 +34,6 @@ void SayError(std::string_view message) {
 // False when the text could not be written whole.
 bool Print(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
-// Why the table could not be read, as far as opening and reading it tells.
-std::string UnreadableReason(const std::string& path) {
-  const quarvelin::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  char byte = 0;
-  if (!fd || read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
-  return "not a mount table";
 }
 
 std::string Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
@@ -71,10 +64,15 @@ int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperBesideExecutable(), OneSurveyLimits());
   system.AskEveryDriveAhead(options.all);
+  system.SurveyAnotherMachinesTable(options.tabFile.has_value());
   const quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
   if (!system.MountTableReadable()) {
-    SayError("cannot read the mount table '" + table + "': " + UnreadableReason(table));
+    SayError("cannot read the mount table '" + table + "': " + system.MountTableProblem());
     return kTableStatus;
+  }
+  if (const std::string failure = system.MeasuringFailure(); !failure.empty()) {
+    SayError(failure);
+    return kNoMeasuringStatus;
   }
   if (!Print(Output(survey, options))) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));

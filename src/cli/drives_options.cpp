@@ -21,7 +21,8 @@ constexpr std::string_view kHelp =
     "  --version         show the version and exit\n"
     "\n"
     "Exit status: 0 when the drives were printed, 1 for a bad command line,\n"
-    "2 when the mount table cannot be read, 3 when the output cannot be written.\n";
+    "2 when the mount table cannot be read, 3 when the output cannot be written,\n"
+    "4 when the probe helper (quarvelin-probe) cannot be started.\n";
 
 // An option that takes a value, given as "--name VALUE" or "--name=VALUE".
 class ValueOption {

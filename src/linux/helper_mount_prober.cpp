@@ -198,8 +198,11 @@ int HelperMountProber::IdleHelper() {
   return kNoHelper;
 }
 
+// Any helper may get stuck and be left behind: those left behind and those working stay within the cap.
 bool HelperMountProber::MayStart() const {
-  if (leftBehind_.size() >= limits_.maxLeftBehind) return false;
+  const auto working =
+      std::count_if(helpers_.begin(), helpers_.end(), [](const auto& helper) { return helper.has_value(); });
+  if (leftBehind_.size() + static_cast<std::size_t>(working) >= limits_.maxLeftBehind) return false;
   return failedStarts_ == 0 || Clock::now() >= nextStartAt_;
 }
 
@@ -323,11 +326,18 @@ void HelperMountProber::LeaveHelperBehind(int index, std::optional<std::uint64_t
   }
   const pid_t pid = helper->process.Abandon();
   helper.reset();
-  if (!ReapIfEnded(pid)) leftBehind_.push_back({pid, stuckKey});
+  if (!ReapIfEnded(pid)) {
+    leftBehind_.push_back({pid, stuckKey});
+    if (stuckKey) ++stuckGeneration_;
+  }
 }
 
 void HelperMountProber::ReapLeftBehind() {
-  std::erase_if(leftBehind_, [](const LeftBehind& left) { return ReapIfEnded(left.pid); });
+  std::erase_if(leftBehind_, [&](const LeftBehind& left) {
+    if (!ReapIfEnded(left.pid)) return false;
+    if (left.stuckKey) ++stuckGeneration_;
+    return true;
+  });
 }
 
 }  // namespace quarvelin

@@ -92,6 +92,8 @@ class HelperMountProber {
   };
   // The helpers left behind on stuck mounts that have not ended yet.
   std::vector<StuckHelper> StuckHelpers();
+  // Changes whenever a helper is left behind on a stuck mount or one left behind has ended.
+  std::uint64_t StuckHelpersGeneration() const { return stuckGeneration_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -156,6 +158,7 @@ class HelperMountProber {
   std::string startFailure_;
   std::array<SlotState, kProbeSlots> slots_;
   std::vector<LeftBehind> leftBehind_;
+  std::uint64_t stuckGeneration_ = 0;
   std::string message_;
   ProbeMessageBuffer received_;
   MountProbeResult scratch_;

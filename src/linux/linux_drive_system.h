@@ -11,6 +11,7 @@
 #include "linux/mount_classes.h"
 #include "linux/mount_table.h"
 #include "linux/probe_helper_process.h"
+#include "linux/stuck_helper_notes.h"
 #include "linux/volume_names.h"
 #include "platform/drive_system.h"
 #include "probe/mount_probe.h"
@@ -51,6 +52,11 @@ class LinuxDriveSystem : public DriveSystem {
   void AskEveryDriveAhead(bool every) { askEveryDriveAhead_ = every; }
   // False when the latest survey could not read the mount table (it then found no drives).
   bool MountTableReadable() const { return tableReadable_; }
+  // Why it could not: "No such file or directory", "not a regular file", "not a mount table", ...
+  const std::string& MountTableProblem() const { return reader_.Problem(); }
+  // The table is another machine's (a saved one): a mount whose folder is not here keeps the kind
+  // its table line gives and cannot be measured, rather than being a drive without its folder.
+  void SurveyAnotherMachinesTable(bool another) { anotherMachine_ = another; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
@@ -65,6 +71,8 @@ class LinuxDriveSystem : public DriveSystem {
   void StartProbeHelper() { prober_.StartHelper(); }
   // The probe helper now serving, or -1.
   pid_t ProbeHelperPid() const { return prober_.HelperPid(); }
+  // Where helpers stuck on a mount are noted for other runs (see StuckHelperNotes); empty: nowhere.
+  void KeepStuckHelperNotesIn(std::string folder) { notes_ = StuckHelperNotes(std::move(folder)); }
 
  private:
   struct Slot {
@@ -93,12 +101,16 @@ class LinuxDriveSystem : public DriveSystem {
   void PrepareNames(Slot& slot);
   void KeepNames(Slot& slot, const MountProbeResult& answer);
   std::optional<std::int64_t> MeasuredBytes(char letter, bool total);
+  void NoteStuckHelpers();
 
   MountTableReader reader_;
   DriveMountLister lister_;
   DriveLetters letters_;
   UdevVolumeNames udev_;
   HelperMountProber prober_;
+  StuckHelperNotes notes_{StuckHelperNotes::DefaultFolder()};
+  std::uint64_t notedGeneration_ = 0;
+  std::vector<HelperMountProber::StuckHelper> noted_;  // this run's stuck helpers as noted
   std::vector<MountEntry> entries_;
   std::vector<std::size_t> listed_;
   std::array<int, kDriveLetterCount> mountOf_{};
@@ -107,6 +119,7 @@ class LinuxDriveSystem : public DriveSystem {
   unsigned errorMode_ = 0;
   bool tableReadable_ = true;
   bool askEveryDriveAhead_ = false;
+  bool anotherMachine_ = false;
 };
 
 }  // namespace quarvelin

@@ -186,6 +186,8 @@ class TForm1 : public Form, public SettingsTarget {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
+  void ReportMeasuringFailure();
+  QMargins WindowFrame();
   void NoteOpenable(std::string_view drive, std::int64_t typeCode);
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
@@ -203,6 +205,8 @@ class TForm1 : public Form, public SettingsTarget {
   bool shownBefore_ = false;
   // Drives the latest refresh found unreachable or without their folder, one bit per letter (bit 0 is A:).
   std::uint32_t unopenableDrives_ = 0;
+  // The drives could not be measured at all, and the user has been told.
+  bool measuringFailureShown_ = false;
 };
 
 // Runs one refresh with the refresh timer stopped; the timer then counts a full period afresh.

@@ -7,7 +7,9 @@
 
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
+#include "drives/measurable_sizes.h"
 #include "drives/size_texts.h"
+#include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/form1.h"
@@ -54,12 +56,29 @@ void TForm1::RefreshData() {
   // turn's fill stays: fill it once, from the totals of all records.
   if (!records.empty() && ListView2->Selected(0)) FillTotalsPanel();
   RefreshTotalsRow();
+  ReportMeasuringFailure();
+}
+
+// Tells the user once, after the pass, why no drive can be measured; again only after the
+// drives could be measured in between.
+void TForm1::ReportMeasuringFailure() {
+  const std::string failure = machine_.drives.MeasuringFailure();
+  if (failure.empty() || measuringFailureShown_) {
+    measuringFailureShown_ = !failure.empty();
+    return;
+  }
+  measuringFailureShown_ = true;
+  const QString message = QStringLiteral("The drives cannot be measured: ") + Utf8Text(failure);
+  QMetaObject::invokeMethod(
+      this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
 }
 
 void TForm1::RefreshRecord(int position, std::string_view record, bool rebuilding) {
   const DriveRecordFields fields = SplitDriveRecord(record);
-  const std::int64_t totalKB = NumberOf(fields.totalKb);
-  const std::int64_t freeKB = NumberOf(fields.freeKb);
+  std::int64_t totalKB = NumberOf(fields.totalKb);
+  std::int64_t freeKB = NumberOf(fields.freeKb);
+  // Figures no file system can have are shown, and summed, as a drive that cannot be measured.
+  if (!SizesMeasurable(totalKB, freeKB)) totalKB = freeKB = 0;
   const std::int64_t typeCode = NumberOf(fields.typeCode);
   if (fields.typeCode == kFixedDriveTypeCode) {
     fixedTotals_.freeKB += freeKB;
