@@ -26,4 +26,11 @@ int QtWindowSystem::VerticalScrollBarWidth() {
 
 bool QtWindowSystem::SupportsTranslucency() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
 
+WindowSystem::Frame QtWindowSystem::ExpectedWindowFrame() {
+  const QStyle* style = QApplication::style();
+  if (style == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb")) return {};
+  const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  return {border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+}
+
 }  // namespace quarvelin

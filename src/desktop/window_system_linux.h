@@ -12,6 +12,9 @@ class QtWindowSystem : public WindowSystem {
   int VerticalScrollBarWidth() override;
   // X11 ("xcb") honours window opacity; Wayland and the offscreen platform do not.
   bool SupportsTranslucency() override;
+  // On X11, the style's title bar and frame width (the window manager's own are known only once
+  // the window is shown); none on the offscreen platform.
+  Frame ExpectedWindowFrame() override;
 };
 
 }  // namespace quarvelin

@@ -11,11 +11,13 @@ class ScriptedWindowSystem : public WindowSystem {
   int screenHeight = 768;
   int scrollBarWidth = 16;
   bool translucency = true;
+  Frame frame;
 
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
   int VerticalScrollBarWidth() override { return scrollBarWidth; }
   bool SupportsTranslucency() override { return translucency; }
+  Frame ExpectedWindowFrame() override { return frame; }
 };
 
 }  // namespace quarvelin::testing
