@@ -1,21 +1,59 @@
 // quarvelin-drives run again and again with a dead mount present (as cron or a monitoring agent
 // would) leaves one stuck probe helper on it, not one per run.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "../cli/child_program.h"
 #include "real_mounts.h"
 
 namespace quarvelin {
 namespace {
 
 #if defined(QUARVELIN_FUSE_HANG_HELPER)
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the program with the given environment added to this one's; what it prints and how it ends.
+ProgramRun RunProgramWith(const std::vector<std::string>& arguments, const std::string& setting) {
+  std::vector<std::string> environment{setting};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  const auto pointers = [](const std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (const auto& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+    list.push_back(nullptr);
+    return list;
+  };
+  int out[2];
+  ProgramRun run;
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  pid_t child = -1;
+  const auto argv = pointers(arguments);
+  const auto envp = pointers(environment);
+  const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char buffer[4096];
+  for (ssize_t got; started && (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  int status = 0;
+  if (started && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
 
 // The live processes started from this executable.
 int ProcessesOf(const std::filesystem::path& executable) {
@@ -65,10 +103,9 @@ TEST(StuckHelpersAcrossRuns, RepeatedRunsLeaveOneStuckHelperPerDeadMount) {
     }
   }
   for (int run = 0; run < 4; ++run) {
-    const testing::ChildRun result =
-        testing::RunChild({program.string(), "--records", "--tab-file", table},
-                          testing::ChildEnvironment({"XDG_RUNTIME_DIR=" + runtime}), std::chrono::seconds(60));
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const ProgramRun result =
+        RunProgramWith({program.string(), "--records", "--tab-file", table}, "XDG_RUNTIME_DIR=" + runtime);
+    ASSERT_EQ(result.status, 0);
     EXPECT_NE(result.out.find(",-4,"), std::string::npos) << "the dead mount is unreachable: " << result.out;
     EXPECT_LE(ProcessesOf(helper), 1) << "after run " << run;
   }
