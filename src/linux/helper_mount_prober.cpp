@@ -101,6 +101,7 @@ void HelperMountProber::Exchange() {
 
 // Starts a helper while every one is busy (on slow mounts), so that the next pass finds one ready.
 void HelperMountProber::KeepAnIdleHelper() {
+  if (failedStarts_ > 0) return;  // helpers fail: only a request starts one
   if (std::none_of(helpers_.begin(), helpers_.end(), [](const auto& helper) { return helper && !helper->busy; }))
     IdleHelper();
 }

@@ -205,7 +205,7 @@ TEST_F(ProbeHelperTest, AHelperThatEndsAtOnceIsReportedAndRestartedAtMostOncePer
   LinuxDriveSystem drives(table.Path(), helper.string(), limits);
   Survey(drives);
   EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " ends before it answers");
-  // Passes 20 ms apart: with restarts backing off to 300 ms, about one start in 300 ms.
+  // Passes 20 ms apart: with restarts backing off to 300 ms, about one start in 300 ms, not one a pass.
   const std::size_t early = StartsOf(helper);
   const auto start = std::chrono::steady_clock::now();
   for (int pass = 0; pass < 150; ++pass) {
@@ -218,7 +218,7 @@ TEST_F(ProbeHelperTest, AHelperThatEndsAtOnceIsReportedAndRestartedAtMostOncePer
   std::printf("[ info ] starts of a helper that ends at once in 150 passes: %zu in %lld periods\n", starts,
               static_cast<long long>(periods));
   EXPECT_GE(starts, 3u);
-  EXPECT_LE(starts, static_cast<std::size_t>(periods) + 4);
+  EXPECT_LE(starts, static_cast<std::size_t>(periods) + 6);  // the first pauses are shorter
   EXPECT_FALSE(drives.MeasuringFailure().empty());
 }
 
