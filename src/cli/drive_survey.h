@@ -10,6 +10,7 @@
 
 #include "drives/drive_type_code.h"
 #include "drives/fixed_totals.h"
+#include "drives/measurable_sizes.h"
 #include "platform/drive_system.h"
 
 // The drives as one survey found them, typed: what every form of the terminal view prints from.
@@ -54,7 +55,7 @@ struct SurveyedDrive {
   std::int64_t freeKb = 0;
   std::optional<DriveBytes> bytes;  // exact; empty when the drive was not measured
 
-  bool Measurable() const { return !unreachable && totalKb > 0 && bytes.has_value(); }
+  bool Measurable() const { return !unreachable && SizesMeasurable(totalKb, freeKb) && bytes.has_value(); }
   // Used share in percent as the window rounds it; 0 when not measurable.
   int UsedShare() const;
 };

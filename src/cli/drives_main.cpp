@@ -1,5 +1,4 @@
 // quarvelin-drives: the drives as the window shows them, printed once to standard output.
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "base/program_version.h"
-#include "base/unique_fd.h"
 #include "cli/drive_selection.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
@@ -26,6 +24,7 @@ namespace {
 constexpr int kUsageStatus = 1;
 constexpr int kTableStatus = 2;
 constexpr int kOutputStatus = 3;
+constexpr int kNoMeasuringStatus = 4;
 constexpr const char* kLiveTable = "/proc/self/mountinfo";
 
 void SayError(std::string_view message) {
@@ -49,14 +48,6 @@ int Fail(const quarvelin::DrivesOptions& options, std::string_view message, int 
   const quarvelin::CheckReport report = quarvelin::UnknownCheck(message);
   Print(report.text);
   return static_cast<int>(report.status);
-}
-
-// Why the table could not be read, as far as opening and reading it tells.
-std::string UnreadableReason(const std::string& path) {
-  const quarvelin::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  char byte = 0;
-  if (!fd || read(fd.get(), &byte, 1) < 0) return std::strerror(errno);
-  return "not a mount table";
 }
 
 // Colour only on a terminal that can show it, and not when the user said no (a non-empty NO_COLOR).
@@ -131,10 +122,13 @@ int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits());
   system.AskEveryDriveAhead(options.all);
+  system.SurveyAnotherMachinesTable(options.tabFile.has_value());
   quarvelin::LinuxDriveOrigins origins(system);
   quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all, &origins);
   if (!system.MountTableReadable())
-    return Fail(options, "cannot read the mount table '" + table + "': " + UnreadableReason(table), kTableStatus);
+    return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
+  if (const std::string failure = system.MeasuringFailure(); !failure.empty())
+    return Fail(options, failure, kNoMeasuringStatus);
   const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
   const Printed printed = Output(survey, options);

@@ -37,7 +37,8 @@ constexpr std::string_view kHelp =
     "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "\n"
     "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
-    "2 when the mount table cannot be read, 3 when the output cannot be written.\n"
+    "2 when the mount table cannot be read, 3 when the output cannot be written,\n"
+    "4 when the probe helper (quarvelin-probe) cannot be started.\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 
 // An option that takes a value: "--name VALUE", "--name=VALUE", "-n VALUE" or "-nVALUE".

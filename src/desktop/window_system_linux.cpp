@@ -33,4 +33,11 @@ bool QtWindowSystem::KnowsWindowPlaces() { return !OnWayland(); }
 
 bool QtWindowSystem::KeepsWindowsOnTop() { return !OnWayland(); }
 
+WindowSystem::Frame QtWindowSystem::ExpectedWindowFrame() {
+  const QStyle* style = QApplication::style();
+  if (style == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb")) return {};
+  const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  return {border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+}
+
 }  // namespace quarvelin

@@ -15,6 +15,9 @@ class QtWindowSystem : public WindowSystem {
   // A Wayland client neither learns nor chooses its window's place, and cannot keep it above others.
   bool KnowsWindowPlaces() override;
   bool KeepsWindowsOnTop() override;
+  // On X11, the style's title bar and frame width (the window manager's own are known only once
+  // the window is shown); none on the offscreen platform.
+  Frame ExpectedWindowFrame() override;
 };
 
 }  // namespace quarvelin

@@ -4,6 +4,7 @@
 
 #include "drives/drive_record.h"
 #include "drives/drive_type_code.h"
+#include "drives/measurable_sizes.h"
 #include "drives/size_texts.h"
 #include "platform/drive_system.h"
 
@@ -14,7 +15,7 @@ std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).v
 
 // An unreachable drive, or one whose folder is gone, has nothing to fill.
 bool CanFillUp(const DriveTypeReading& type, std::int64_t totalKB, std::int64_t freeKB) {
-  return !type.unreachable && type.kind != kDriveNoRootDir && freeKB >= 0 && totalKB > 0;
+  return !type.unreachable && type.kind != kDriveNoRootDir && SizesMeasurable(totalKB, freeKB);
 }
 
 // The gauge's value: the share in use, held within 0..100.

@@ -36,18 +36,32 @@ std::string RealPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-// A symbolic link is written through: the file it points to is replaced, the link stays.
-std::string WriteTarget(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  const std::string target = RealPath(path);
-  return target.empty() ? path : target;
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's limit on links followed in one lookup.
+constexpr int kMaxLinks = 40;
+
+// A symbolic link is written through: the file it points to is replaced (or created, where the
+// link dangles), the link stays. Empty for a chain of links that never ends.
+std::string WriteTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+    const std::string target = RealPath(current);
+    if (!target.empty()) return target;
+    // A dangling link: follow its text by hand to the name the new file is to have.
+    std::string text(4096, '\0');
+    const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return {};
+    text.resize(static_cast<std::size_t>(length));
+    current = text.starts_with('/') ? text : FolderOf(current) + "/" + text;
+  }
+  return {};
 }
 
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }  // npos + 1 == 0
@@ -183,19 +197,46 @@ class Replacement {
   bool named_ = false;  // temporaryName_ names our file in the folder
 };
 
-// As a profile write would: not in one step, but the only way into a folder that takes no new file.
-bool RewriteInPlace(const std::string& target, std::string_view content) {
+bool WriteAllAt(int fd, std::string_view data) {
+  off_t at = 0;
+  while (!data.empty()) {
+    const ssize_t written = ::pwrite(fd, data.data(), data.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  return true;
+}
+
+enum class InPlace { kWritten, kRefused, kLeftChanged };
+
+// The only way into a folder that takes no new file: the file's room is reserved first, so the
+// write cannot run out of space half-way; the new content, padded with blanks (which the INI
+// rules trim) to the old length, goes over the old one before the file is cut to its new length.
+InPlace RewriteInPlace(const std::string& target, std::string_view content, const ReplaceOptions& options) {
   UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   struct stat status {};
-  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  return WriteAll(fd.get(), content) && ::ftruncate(fd.get(), static_cast<off_t>(content.size())) == 0 &&
-         ::fsync(fd.get()) == 0 && fd.Close();
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return InPlace::kRefused;
+  std::string padded(content);
+  if (padded.size() < static_cast<std::size_t>(status.st_size))
+    padded.resize(static_cast<std::size_t>(status.st_size), ' ');
+  if (!padded.empty() && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(padded.size())) != 0)
+    return InPlace::kRefused;  // no room, or no way to reserve it: nothing written
+  if (options.stepDone) options.stepDone(ReplaceStep::kReserved);
+  if (!WriteAllAt(fd.get(), padded)) return InPlace::kLeftChanged;
+  if (options.stepDone) options.stepDone(ReplaceStep::kWrittenInPlace);
+  const bool cut =
+      ::ftruncate(fd.get(), static_cast<off_t>(content.size())) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
+  return cut ? InPlace::kWritten : InPlace::kLeftChanged;
 }
 
 }  // namespace
 
 bool ReplaceFileContent(const std::string& path, std::string_view content, const ReplaceOptions& options) {
+  if (options.leftChanged) *options.leftChanged = false;
   const std::string target = WriteTarget(path);
+  if (target.empty()) return false;
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT && errno != ENOTDIR) return false;
@@ -204,6 +245,8 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, const
     return false;
   }
   const std::string folder = FolderOf(target);
+  // A link's target is created only in a folder that is there; no folders are made for it.
+  if (!exists && target != path && !IsFolder(folder)) return false;
   if (!exists && !MakeFolders(folder)) return false;
   const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folderFd) return false;
@@ -212,7 +255,10 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, const
 
   Replacement replacement(folderFd.get(), fileName, options);
   if (const int refusal = replacement.Open(); refusal != 0) {
-    return exists && RefusesNewFiles(refusal) && RewriteInPlace(target, content);
+    if (!exists || !RefusesNewFiles(refusal)) return false;
+    const InPlace rewritten = RewriteInPlace(target, content, options);
+    if (options.leftChanged) *options.leftChanged = rewritten == InPlace::kLeftChanged;
+    return rewritten == InPlace::kWritten;
   }
   return replacement.Fill(content, exists ? &old : nullptr) && replacement.Name() && replacement.Commit();
 }

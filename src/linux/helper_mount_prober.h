@@ -27,25 +27,33 @@ struct ProbeLimits {
   std::chrono::milliseconds stallLimit{1000};
   // A mount that has not answered for longer than this is unreachable.
   std::chrono::milliseconds unreachableAfter{5000};
-  // A helper that has said nothing for this long is left behind as if stuck.
-  std::chrono::milliseconds silenceLimit{15000};
+  // A busy helper reports at least every quarter second; one that has said nothing for this long
+  // is frozen as a whole (its watchdog with it) and is left behind as if stuck.
+  std::chrono::milliseconds silenceLimit{1500};
   // Helpers left behind on stuck mounts at most; past it no helper is started.
   std::size_t maxLeftBehind = 8;
+  // Restarts of helpers that end or fail before answering are spaced out, doubling up to this.
+  std::chrono::milliseconds restartBackoffLimit{1000};
 };
 
-// Asks the mounts of each survey (a pass) through a probe helper process, so that no call on a
+// Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
 // mount is ever made in this process, and holds the caller at most the pass budget.
 //
-// A pass sends the requests of all its mounts in one message and waits for the one answer
-// message while the budget lasts. An answer that comes later is taken at the next pass, so a
-// mount that answers late keeps its last figures until then. A mount is unreachable when it has
-// not answered for longer than the unreachable limit, or when no helper can be started for it.
-// When the helper reports a stuck call, or says nothing for too long, it is killed and left
+// A pass sends the requests of its mounts in one message to an idle helper (mounts that were slow
+// last), and takes answers while the budget lasts; a helper reports the answers it has while it
+// still works on a slow mount. A helper still busy on a slow mount from an earlier pass keeps
+// only that mount: the others go to another helper, so each mount's figures wait only for its
+// own answer. An answer that comes later is taken at the next pass, so a mount that answers late
+// keeps its last figures until then. A mount is unreachable when its own request has gone
+// unanswered for longer than the unreachable limit.
+// When a helper reports a stuck call, or says nothing for too long, it is killed and left
 // behind: it is reaped whenever it has ended and never waited for. Its mount is stuck and gets no
-// new request until that helper has ended; a fresh helper takes the other mounts.
+// new request until that helper has ended (see StuckHelperNotes for other runs).
 class HelperMountProber {
  public:
   enum class Status { kMeasured, kWaiting, kUnreachable };
+  // Helpers working at once at most: the one serving and those busy on slow mounts.
+  static constexpr std::size_t kHelperCount = 4;
 
   explicit HelperMountProber(std::string helperPath, ProbeLimits limits = {});
   ~HelperMountProber();
@@ -54,11 +62,12 @@ class HelperMountProber {
 
   // Starts the helper now, ahead of the first pass, so that its start overlaps other work.
   void StartHelper();
-  // Starts a pass: reaps helpers that have ended and takes an answer that came since the last pass.
+  // Starts a pass: reaps helpers that have ended and takes answers that came since the last pass.
   void BeginPass();
   // Asks for the mount in a slot (0..25) in this pass. A new key is a new mount: what the slot
-  // knew is dropped.
-  void Ask(int slot, std::uint64_t key, const MountProbeRequest& request);
+  // knew is dropped. A mount that a helper of another run is stuck on is unreachable at once and
+  // not asked.
+  void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false);
   bool AskedThisPass(int slot) const { return slots_[Index(slot)].asked; }
   // Sends what was asked and takes answers until all came or the pass's time is up.
   void Exchange();
@@ -69,24 +78,49 @@ class HelperMountProber {
   // The latest answer; meaningful when the status is kMeasured.
   const MountProbeResult& ResultOf(int slot) const { return slots_[Index(slot)].result; }
 
-  // The helper now serving, or -1.
-  pid_t HelperPid() const { return helper_ ? helper_->Pid() : -1; }
+  // Why no helper can be started (the latest start failed, or helpers end before answering);
+  // empty while helpers work.
+  const std::string& StartFailure() const { return startFailure_; }
+  // The helper serving first, or -1.
+  pid_t HelperPid() const;
   // Helpers left behind that have not ended yet, and those of them that hold a stuck mount.
   std::size_t LeftBehindCount();
   std::size_t StuckMountCount();
+  struct StuckHelper {
+    pid_t pid;
+    std::uint64_t key;
+  };
+  // The helpers left behind on stuck mounts that have not ended yet.
+  std::vector<StuckHelper> StuckHelpers();
+  // Changes whenever a helper is left behind on a stuck mount or one left behind has ended.
+  std::uint64_t StuckHelpersGeneration() const { return stuckGeneration_; }
 
  private:
   using Clock = std::chrono::steady_clock;
+  static constexpr int kNoHelper = -1;
   struct SlotState {
     std::uint64_t key = 0;
     MountProbeRequest request;
-    bool asked = false;    // asked in this pass
-    bool sent = false;     // in the batch the helper works on
-    bool waiting = false;  // asked, and no answer since
-    Clock::time_point waitingSince;
-    bool noHelper = false;  // could not be asked in this pass
+    bool asked = false;             // asked in this pass
+    int helper = kNoHelper;         // the helper working on it
+    bool waiting = false;           // asked, and no answer since
+    Clock::time_point silentSince;  // since it was asked without an answer
+    bool slow = false;              // its latest answer came after the pass that asked: asked last in a batch
+    bool stuckElsewhere = false;    // a helper of another run is stuck on it
     bool hasResult = false;
     MountProbeResult result;
+  };
+  struct Helper {
+    explicit Helper(ProbeHelperProcess started) : process(std::move(started)) {}
+    ProbeHelperProcess process;
+    bool busy = false;
+    std::uint32_t serial = 0;
+    std::uint64_t pass = 0;                        // the pass that sent its batch
+    Clock::time_point heardAt;                     // its batch's start or its latest report
+    bool answered = false;                         // has sent a message since it started
+    std::array<std::int8_t, kProbeSlots> order{};  // its batch's slots in the order probed
+    int count = 0;
+    int done = 0;  // of those, answered (answers come in order)
   };
   struct LeftBehind {
     pid_t pid = -1;
@@ -95,27 +129,36 @@ class HelperMountProber {
 
   static std::size_t Index(int slot) { return static_cast<std::size_t>(slot); }
   bool IsStuck(std::uint64_t key) const;
+  bool IsSendable(const SlotState& slot) const;
   bool HasRequestToSend() const;
-  bool EnsureHelper(int& starts);
-  bool SendBatch();
-  void Collect();
-  void Receive();
-  void TakeAnswer(std::size_t size);
-  void LeaveHelperBehind(std::optional<std::uint64_t> stuckKey);
+  bool AnyAskedInFlight() const;
+  int IdleHelper();
+  void KeepAnIdleHelper();
+  bool MayStart() const;
+  void NoteStartFailed(std::string reason);
+  bool SendBatch(int index);
+  void ReleaseBehindSlowMounts();
+  void CollectAll();
+  void Receive(int index);
+  void TakeAnswer(int index, std::size_t size);
+  void LeaveHelperBehind(int index, std::optional<std::uint64_t> stuckKey);
   void ReapLeftBehind();
-  bool WaitForAnswer(std::chrono::milliseconds time) const;
+  bool WaitForAnswers(Clock::time_point until) const;
 
   std::string helperPath_;
   ProbeLimits limits_;
-  std::optional<ProbeHelperProcess> helper_;
-  bool outstanding_ = false;  // the helper works on a batch
+  std::array<std::optional<Helper>, kHelperCount> helpers_;
   std::uint32_t serial_ = 0;
-  Clock::time_point sentAt_;
+  std::uint64_t pass_ = 0;
   Clock::time_point deadline_;
   bool firstPass_ = true;
   int interruptFd_ = -1;
+  int failedStarts_ = 0;  // helpers in a row that failed or ended before answering
+  Clock::time_point nextStartAt_;
+  std::string startFailure_;
   std::array<SlotState, kProbeSlots> slots_;
   std::vector<LeftBehind> leftBehind_;
+  std::uint64_t stuckGeneration_ = 0;
   std::string message_;
   ProbeMessageBuffer received_;
   MountProbeResult scratch_;

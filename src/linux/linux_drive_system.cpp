@@ -1,9 +1,13 @@
 #include "linux/linux_drive_system.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quarvelin {
 namespace {
+
+// How often the note of stuck helpers of other runs is read again.
+constexpr auto kNotesPeriod = std::chrono::seconds(10);
 
 bool IsSameMount(const MountEntry& a, const MountEntry& b) {
   return a.id == b.id && a.devno == b.devno && a.target == b.target && a.source == b.source &&
@@ -33,6 +37,7 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
   prober_.BeginPass();
+  notes_.Refresh(kNotesPeriod);
   const MountTableReader::Result read = reader_.Read(entries_);
   tableReadable_ = read != MountTableReader::Result::kUnreadable;
   const bool changed = read != MountTableReader::Result::kUnchanged;
@@ -45,7 +50,33 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
   for (std::size_t letter = 0; letter < slots_.size(); ++letter)
     if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
   prober_.Exchange();
+  NoteStuckHelpers();
   return mask;
+}
+
+// Tells other runs of this run's helpers that got stuck on a mount, and of those that have ended.
+void LinuxDriveSystem::NoteStuckHelpers() {
+  if (prober_.StuckHelpersGeneration() == notedGeneration_) return;
+  notedGeneration_ = prober_.StuckHelpersGeneration();
+  const std::vector<HelperMountProber::StuckHelper> stuck = prober_.StuckHelpers();
+  std::vector<StuckHelperNote> added;
+  for (const auto& helper : stuck) {
+    const bool known =
+        std::any_of(noted_.begin(), noted_.end(), [&](const auto& old) { return old.pid == helper.pid; });
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& candidate) {
+      return candidate.used && candidate.key == helper.key;
+    });
+    if (known || slot == slots_.end()) continue;
+    added.push_back({helper.pid, StuckHelperNotes::LiveStartTime(helper.pid), slot->mount.id,
+                     static_cast<std::uint64_t>(slot->mount.devno)});
+  }
+  std::vector<pid_t> ended;
+  for (const auto& old : noted_) {
+    if (std::none_of(stuck.begin(), stuck.end(), [&](const auto& helper) { return helper.pid == old.pid; }))
+      ended.push_back(old.pid);
+  }
+  noted_ = stuck;
+  if (!added.empty() || !ended.empty()) notes_.Update(added, ended);
 }
 
 // Readies the letter's slot for this survey and asks for its probe; false when the letter is free.
@@ -69,7 +100,8 @@ int LinuxDriveSystem::DriveTypeOf(char letter) {
   EnsureKind(*slot);
   // Drives the caller usually leaves out are not touched here.
   if (slot->kind == kDriveCdRom || slot->kind == kDriveRemovable) return slot->kind;
-  if (EnsureAnswer(*slot) == Status::kMeasured && AnswerOf(*slot).rootMissing) return kDriveNoRootDir;
+  if (!anotherMachine_ && EnsureAnswer(*slot) == Status::kMeasured && AnswerOf(*slot).rootMissing)
+    return kDriveNoRootDir;
   return slot->kind;
 }
 
@@ -160,7 +192,8 @@ void LinuxDriveSystem::AskProbe(Slot& slot) {
   request_.target.assign(slot.mount.target);
   request_.mountId = slot.mount.id;
   PrepareNames(slot);
-  prober_.Ask(IndexOf(slot), slot.key, request_);
+  prober_.Ask(IndexOf(slot), slot.key, request_,
+              notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno)));
 }
 
 // The slot's answer in this survey; a drive not asked ahead (removable, CD-ROM) is asked now.

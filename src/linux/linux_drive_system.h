@@ -12,6 +12,7 @@
 #include "linux/mount_table.h"
 #include "linux/probe_helper_path.h"
 #include "linux/probe_helper_process.h"
+#include "linux/stuck_helper_notes.h"
 #include "linux/volume_names.h"
 #include "platform/drive_system.h"
 #include "probe/mount_probe.h"
@@ -44,6 +45,8 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<std::int64_t> FreeBytesForCaller(char letter) override;
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
+  // No probe helper can be started (see HelperMountProber::StartFailure).
+  std::string MeasuringFailure() override { return prober_.StartFailure(); }
 
   // Asks for removable and CD-ROM drives ahead too, in the one batch of each survey, for a caller
   // that goes on to examine them (a one-off survey that lists every drive).
@@ -52,6 +55,11 @@ class LinuxDriveSystem : public DriveSystem {
   bool MountTableReadable() const { return tableReadable_; }
   // Every line of the mount table as the latest survey read it.
   const std::vector<MountEntry>& Mounts() const { return entries_; }
+  // Why it could not: "No such file or directory", "not a regular file", "not a mount table", ...
+  const std::string& MountTableProblem() const { return reader_.Problem(); }
+  // The table is another machine's (a saved one): a mount whose folder is not here keeps the kind
+  // its table line gives and cannot be measured, rather than being a drive without its folder.
+  void SurveyAnotherMachinesTable(bool another) { anotherMachine_ = another; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
   // The letter's figures as the probe helper measured them in the latest survey; nullptr when the
@@ -69,6 +77,8 @@ class LinuxDriveSystem : public DriveSystem {
   void StartProbeHelper() { prober_.StartHelper(); }
   // The probe helper now serving, or -1.
   pid_t ProbeHelperPid() const { return prober_.HelperPid(); }
+  // Where helpers stuck on a mount are noted for other runs (see StuckHelperNotes); empty: nowhere.
+  void KeepStuckHelperNotesIn(std::string folder) { notes_ = StuckHelperNotes(std::move(folder)); }
 
  private:
   struct Slot {
@@ -97,12 +107,16 @@ class LinuxDriveSystem : public DriveSystem {
   void PrepareNames(Slot& slot);
   void KeepNames(Slot& slot, const MountProbeResult& answer);
   std::optional<std::int64_t> MeasuredBytes(char letter, bool total);
+  void NoteStuckHelpers();
 
   MountTableReader reader_;
   DriveMountLister lister_;
   DriveLetters letters_;
   UdevVolumeNames udev_;
   HelperMountProber prober_;
+  StuckHelperNotes notes_{StuckHelperNotes::DefaultFolder()};
+  std::uint64_t notedGeneration_ = 0;
+  std::vector<HelperMountProber::StuckHelper> noted_;  // this run's stuck helpers as noted
   std::vector<MountEntry> entries_;
   std::vector<std::size_t> listed_;
   std::array<int, kDriveLetterCount> mountOf_{};
@@ -111,6 +125,7 @@ class LinuxDriveSystem : public DriveSystem {
   unsigned errorMode_ = 0;
   bool tableReadable_ = true;
   bool askEveryDriveAhead_ = false;
+  bool anotherMachine_ = false;
 };
 
 }  // namespace quarvelin

@@ -8,11 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace quarvelin {
 namespace {
+
+// Far above any real mount table; a file that is larger is not one.
+constexpr std::size_t kTableLimit = 64 * 1024 * 1024;
+constexpr const char* kTooLarge = "larger than 64 MB, not a mount table";
 
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
@@ -54,7 +60,10 @@ MountTableReader::Result MountTableReader::Read(std::vector<MountEntry>& entries
   if (parsed_ && newText_ == text_) return Result::kUnchanged;
   text_.swap(newText_);
   parsed_ = Parse(entries);
-  if (!parsed_) return Forget(entries);
+  if (!parsed_) {
+    problem_ = "not a mount table";
+    return Forget(entries);
+  }
   return Result::kChanged;
 }
 
@@ -83,15 +92,30 @@ bool MountTableReader::MayHaveChanged() {
 bool MountTableReader::Open() {
   timespec before{};
   clock_gettime(CLOCK_REALTIME_COARSE, &before);
-  fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_) return false;
+  // O_NONBLOCK: a FIFO without a writer must not hold the open.
+  fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd_) {
+    problem_ = std::strerror(errno);
+    return false;
+  }
   struct statfs fileSystem {};
   kernelTable_ = fstatfs(fd_.get(), &fileSystem) == 0 && fileSystem.f_type == PROC_SUPER_MAGIC;
   if (kernelTable_) {
     recheck_ = false;
     return true;
   }
-  if (fstat(fd_.get(), &fileStatus_) != 0) return false;
+  if (fstat(fd_.get(), &fileStatus_) != 0) {
+    problem_ = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(fileStatus_.st_mode)) {
+    problem_ = S_ISDIR(fileStatus_.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(fileStatus_.st_size) > kTableLimit) {
+    problem_ = kTooLarge;
+    return false;
+  }
   // Written within the tick of this read: a second write in the same tick would keep these times.
   recheck_ = !IsBefore(fileStatus_.st_mtim, before);
   return true;
@@ -112,9 +136,17 @@ bool MountTableReader::ReadText(std::string& text) {
   for (;;) {
     if (text.size() < length + 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
     const ssize_t got = read(fd_.get(), text.data() + length, text.size() - length);
-    if (got < 0) return false;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      problem_ = std::strerror(errno);
+      return false;
+    }
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
+    if (length > kTableLimit) {  // a file that grows while it is read
+      problem_ = kTooLarge;
+      return false;
+    }
   }
   text.resize(length);
   if (!kernelTable_) fd_ = UniqueFd();

@@ -29,9 +29,10 @@ struct MountEntry {
 // last parse, so a survey every second of an unchanged table reads nothing:
 // - a kernel table (/proc/self/mountinfo, /proc/mounts) stays open, and poll() on it tells whether
 //   the mounts changed since the last read;
-// - a saved table (a regular file) is read again only when its inode, size or time of change
-//   differ. A file written within the clock tick of the last read is read again at the next call,
-//   since a second write within that tick would leave its times alone.
+// - a saved table (a regular file, at most 64 MB; a FIFO, a device or a folder is refused without
+//   waiting on it) is read again only when its inode, size or time of change differ. A file written within the clock
+//   tick of the last read is read again at the next call, since a second write within that tick would leave its times
+//   alone.
 class MountTableReader {
  public:
   enum class Result { kUnchanged, kChanged, kUnreadable };
@@ -45,6 +46,8 @@ class MountTableReader {
   // empties them when the table cannot be read.
   Result Read(std::vector<MountEntry>& entries);
   const std::string& Path() const { return path_; }
+  // Why the latest read found the table unreadable ("Is a directory", "not a regular file", ...).
+  const std::string& Problem() const { return problem_; }
   // How often the table's text was read and parsed, for tests and benchmarks.
   unsigned long ReadCount() const { return readCount_; }
   unsigned long ParseCount() const { return parseCount_; }
@@ -67,6 +70,7 @@ class MountTableReader {
   struct stat fileStatus_ {};  // a saved table's status at its last read
   std::string text_;           // the table as last parsed
   std::string newText_;        // the table as just read
+  std::string problem_;
   bool parsed_ = false;
   unsigned long readCount_ = 0;
   unsigned long parseCount_ = 0;

@@ -50,21 +50,30 @@ class SpawnSettings {
 
 }  // namespace
 
-std::optional<ProbeHelperProcess> ProbeHelperProcess::Start(const std::string& path) {
+std::optional<ProbeHelperProcess> ProbeHelperProcess::Start(const std::string& path, int* error) {
+  int ignored = 0;
+  int& reason = error != nullptr ? *error : ignored;
+  reason = ENOENT;
   if (path.empty()) return std::nullopt;
   int ends[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    reason = errno;
+    return std::nullopt;
+  }
   UniqueFd ours(ends[0]);
   UniqueFd theirs(ends[1]);
   // Above the three standard descriptors, so that placing it on standard input is a real copy.
   if (theirs.get() <= STDERR_FILENO) theirs = UniqueFd(fcntl(theirs.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   SpawnSettings settings;
-  if (!theirs || !settings.Prepare(theirs.get())) return std::nullopt;
+  if (!theirs || !settings.Prepare(theirs.get())) {
+    reason = errno;
+    return std::nullopt;
+  }
   char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
   char* const environment[] = {nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), settings.Actions(), settings.Attributes(), argv, environment) != 0)
-    return std::nullopt;
+  reason = posix_spawn(&pid, path.c_str(), settings.Actions(), settings.Attributes(), argv, environment);
+  if (reason != 0) return std::nullopt;
   return ProbeHelperProcess(pid, std::move(ours));
 }
 

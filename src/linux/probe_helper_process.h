@@ -19,8 +19,8 @@ namespace quarvelin {
 // only when it has ended.
 class ProbeHelperProcess {
  public:
-  // nullopt when the helper cannot be started.
-  static std::optional<ProbeHelperProcess> Start(const std::string& path);
+  // nullopt when the helper cannot be started; error then holds the reason's errno.
+  static std::optional<ProbeHelperProcess> Start(const std::string& path, int* error = nullptr);
 
   ProbeHelperProcess(ProbeHelperProcess&& other) noexcept;
   ProbeHelperProcess& operator=(ProbeHelperProcess&&) = delete;

@@ -40,9 +40,10 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The user's home folder: $HOME, else the one the user database names.
+// The user's home folder: $HOME where it is an absolute path (a relative one would depend on the
+// folder the program was started in), else the one the user database names.
 std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
@@ -114,7 +115,9 @@ std::string LinuxProgramFiles::Locate(const std::string& besideExecutable) {
 }
 
 bool LinuxProgramFiles::Replace(const std::string& path, std::string_view content) {
-  return ReplaceFileContent(path, content);
+  ReplaceOptions options;
+  options.leftChanged = &leftChanged_;
+  return ReplaceFileContent(path, content, options);
 }
 
 }  // namespace quarvelin

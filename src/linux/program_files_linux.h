@@ -25,17 +25,19 @@ class LinuxProgramFiles : public ProgramFiles, public SettingsStorage {
 
   // The file beside the executable where it exists, or where its folder may be written and is no
   // installed programs' folder; else $XDG_CONFIG_HOME/quarvelin/quarvelin.ini ($HOME/.config when
-  // that is not set).
+  // that is not set or relative; the user database's home when $HOME is not set or relative).
   std::string Locate(const std::string& besideExecutable) override;
   // Never blocks on a FIFO or device: only a regular file (after following links) is read.
   Loaded Load(const std::string& path) override;
   // One replacement of the whole file (see ReplaceFileContent); refuses a file the caller may not write.
   bool Replace(const std::string& path, std::string_view content) override;
+  bool LeftUnchanged() override { return !leftChanged_; }
 
  private:
   bool IsInstalledProgramFolder(const std::string& folder) const;
 
   std::vector<std::string> installedProgramFolders_;
+  bool leftChanged_ = false;
 };
 
 }  // namespace quarvelin

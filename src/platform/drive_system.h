@@ -70,6 +70,9 @@ class DriveSystem {
   // The folder the drive's files are in (its mount point) in the latest survey; empty when the
   // letter is free or the system keeps no such folder.
   virtual std::string RootFolder(char /*letter*/) { return {}; }
+  // Why no drive can be measured at all (the system's means of measuring cannot be started), in
+  // a sentence for the user; empty while drives can be measured.
+  virtual std::string MeasuringFailure() { return {}; }
 };
 
 }  // namespace quarvelin

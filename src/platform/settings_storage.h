@@ -25,8 +25,11 @@ class SettingsStorage {
   virtual Loaded Load(const std::string& path) = 0;
   // Replaces the file's whole content so that, whatever happens meanwhile, the file is found either
   // as it was or with the new content; missing folders on the way are made. False when the file
-  // cannot be written; nothing has changed then.
+  // cannot be written; nothing has changed then (but see LeftUnchanged).
   virtual bool Replace(const std::string& path, std::string_view content) = 0;
+  // After a Replace that failed: whether the file is as it was. A file that can only be rewritten
+  // in place may be left changed by a failure half-way (a failing disk).
+  virtual bool LeftUnchanged() { return true; }
 };
 
 }  // namespace quarvelin

@@ -15,6 +15,15 @@ class WindowSystem {
   virtual bool KnowsWindowPlaces() = 0;
   // Whether a window can be kept above the others.
   virtual bool KeepsWindowsOnTop() = 0;
+  // The frame (borders and title bar) the window system puts around a top-level window, in pixels
+  // per side, as expected before the window is first shown; zeros where it draws none.
+  struct Frame {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+  };
+  virtual Frame ExpectedWindowFrame() { return {}; }
 };
 
 }  // namespace quarvelin

@@ -44,6 +44,7 @@ void BeginAnswers(std::string& message, const ProbeAnswerHeader& header) {
   PutNumber(message, kAnswersTag);
   PutNumber(message, header.serial);
   PutNumber(message, header.stuckSlot);
+  PutNumber(message, static_cast<std::uint8_t>(header.complete ? 1 : 0));
 }
 
 void AddAnswer(std::string& message, int slot, const MountProbeResult& result) {
@@ -71,8 +72,10 @@ bool ProbeMessageReader::ReadHeader(ProbeRequestHeader& header) {
 
 bool ProbeMessageReader::ReadHeader(ProbeAnswerHeader& header) {
   std::uint32_t tag = 0;
-  if (!Number(tag) || !Number(header.serial) || !Number(header.stuckSlot)) return false;
-  broken_ = broken_ || tag != kAnswersTag || header.stuckSlot < -1 || header.stuckSlot >= kProbeSlots;
+  std::uint8_t complete = 0;
+  if (!Number(tag) || !Number(header.serial) || !Number(header.stuckSlot) || !Number(complete)) return false;
+  header.complete = complete == 1;
+  broken_ = broken_ || tag != kAnswersTag || header.stuckSlot < -1 || header.stuckSlot >= kProbeSlots || complete > 1;
   return !broken_;
 }
 

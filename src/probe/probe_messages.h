@@ -38,6 +38,10 @@ struct ProbeAnswerHeader {
   std::uint32_t serial = 0;
   // The slot whose probe is stuck; no answers follow for it or for the slots after it. -1: none.
   std::int32_t stuckSlot = -1;
+  // Every request of the batch is answered (in this message or an earlier one). A batch that runs
+  // long is answered in parts: the helper reports what has come back so far while it still works,
+  // so a slow mount holds back no other mount's answer, and the reports show it is alive.
+  bool complete = true;
 };
 
 // Message texts are built into a string kept by the caller, so that a survey allocates nothing

@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A batch still running after this long reports what has come back, and again every period.
+constexpr auto kFirstReport = std::chrono::milliseconds(20);
+constexpr auto kReportPeriod = std::chrono::milliseconds(250);
+
 // Sets the timer to fire once after the time; zero disarms it.
 void Arm(int timer, std::chrono::nanoseconds time) {
   itimerspec setting{};
@@ -52,6 +56,7 @@ struct Shared {
   Batch batch;
   bool running = false;  // a batch is being probed
   int finished = 0;      // its probes that came back
+  int reported = 0;      // of those, the ones already sent to the program
   bool stuck = false;    // the watchdog answered for it: a call did not come back
   bool quit = false;
   ProbeProgress progress{0};
@@ -65,19 +70,24 @@ bool SendAll(int socket, const std::string& message) {
   }
 }
 
-// The answer with the probes that came back; the stuck slot, if any, and those after it have none.
-void SendAnswer(Shared& shared, bool stuck) {
+enum class Report { kProgress, kStuck, kComplete };
+
+// Sends the answers that came back since the last report. A stuck report names the stuck slot;
+// no answers follow for it or for the slots after it.
+void SendReport(Shared& shared, Report report) {
   const Batch& batch = shared.batch;
-  const int stuckSlot = stuck ? batch.slots[static_cast<std::size_t>(shared.finished)] : -1;
-  BeginAnswers(shared.answer, {batch.header.serial, stuckSlot});
-  for (int i = 0; i < shared.finished; ++i)
+  const int stuckSlot = report == Report::kStuck ? batch.slots[static_cast<std::size_t>(shared.finished)] : -1;
+  BeginAnswers(shared.answer, {batch.header.serial, stuckSlot, report == Report::kComplete});
+  for (int i = shared.reported; i < shared.finished; ++i)
     AddAnswer(shared.answer, batch.slots[static_cast<std::size_t>(i)], batch.results[static_cast<std::size_t>(i)]);
+  shared.reported = shared.finished;
   SendAll(shared.socket, shared.answer);
 }
 
-// Wakes when a batch has run for the stall limit. When a call came back meanwhile, it looks again
-// a stall limit after that call; when none did, it answers for the serving thread, which is stuck
-// inside a call, and ends.
+// Wakes when a batch has run for the first report time, then every report period while it runs.
+// Each time it reports the answers that came back so far (so a slow mount holds back no other
+// mount's answer, and the program hears that this helper is alive). When no call has come back
+// for the stall limit, it answers for the serving thread, which is stuck inside a call, and ends.
 void Watch(const std::shared_ptr<Shared>& shared) {
   pollfd timer{shared->timer.get(), POLLIN, 0};
   for (;;) {
@@ -90,13 +100,13 @@ void Watch(const std::shared_ptr<Shared>& shared) {
     const auto limit = std::chrono::milliseconds(shared->batch.header.stallLimitMs);
     const auto last = Clock::time_point(Clock::duration(shared->progress.load(std::memory_order_relaxed)));
     const auto quiet = Clock::now() - last;
-    if (quiet < limit) {
-      Arm(shared->timer.get(), limit - quiet);  // progress since: look again a stall limit after it
-    } else {
+    if (quiet >= limit) {
       shared->stuck = true;
-      SendAnswer(*shared, true);
+      SendReport(*shared, Report::kStuck);
       return;
     }
+    SendReport(*shared, Report::kProgress);
+    Arm(shared->timer.get(), std::min<std::chrono::nanoseconds>(kReportPeriod, limit - quiet));
   }
 }
 
@@ -149,16 +159,18 @@ ServeEnd ServeProbes(int socket, ProbeFunction probe) {
         break;
       }
       shared->finished = 0;
+      shared->reported = 0;
       shared->running = true;
       NoteProgress(&shared->progress);
-      Arm(shared->timer.get(), std::chrono::milliseconds(shared->batch.header.stallLimitMs));
+      Arm(shared->timer.get(), std::min<std::chrono::nanoseconds>(
+                                   kFirstReport, std::chrono::milliseconds(shared->batch.header.stallLimitMs)));
     }
     if (!RunBatch(*shared, probe)) {
       watchdog.detach();
       return ServeEnd::kStuck;
     }
     // The batch is no longer running, so the watchdog leaves the socket alone.
-    SendAnswer(*shared, false);
+    SendReport(*shared, Report::kComplete);
   }
   {
     const std::lock_guard lock(shared->mutex);

@@ -27,7 +27,11 @@ void ProfileFile::WriteInteger(std::string_view section, std::string_view key, s
 void ProfileFile::Save() {
   // A file that is there but cannot be read would lose its other lines if written over.
   const bool written = outcome_ != SettingsStorage::LoadOutcome::Unreadable && storage_.Replace(path_, text_);
-  if (!written) throw std::runtime_error("Unable to write to " + path_);
+  if (written) return;
+  // Only a file left as it was is reported as the plain failure, which reads as nothing changed.
+  if (!storage_.LeftUnchanged())
+    throw std::runtime_error("Unable to write to " + path_ + ". It was rewritten only in part: check its settings.");
+  throw std::runtime_error("Unable to write to " + path_);
 }
 
 }  // namespace quarvelin

@@ -19,7 +19,8 @@ class ProfileFile {
   // Sets the value, in decimal, in the text held in memory.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   // Replaces the file with the text as edited. Throws std::runtime_error "Unable to write to <path>"
-  // on failure; the file is then left as it was.
+  // on failure, when the file is left as it was; when a failure left it changed (a rewrite in place
+  // stopped half-way), the message says so.
   void Save();
 
  private:

@@ -5,6 +5,8 @@
 //   "/slow<ms>..."   each of its three calls takes <ms> milliseconds
 //   "/gone..."       the mount point is gone
 //   "/dead..."       the server is gone (ENOTCONN)
+//   a regular file   answered at once: total 1 GiB, free the number of KiB the file holds, so
+//                    that a test can tell fresh figures from kept ones
 //   anything else    answered at once: total 1 MiB per character of the path, half of it free
 //
 // It serves like quarvelin-probe: the socket is its standard input.
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +52,12 @@ void ScriptedProbe(const quarvelin::MountProbeRequest& request, quarvelin::Mount
   }
   result.reachCode = quarvelin::kEntryFound;
   result.sizesRead = true;
+  std::int64_t freeKb = 0;
+  if (std::ifstream file(target); file >> freeKb) {
+    result.totalBytes = std::int64_t{1} << 30;
+    result.freeBytes = freeKb << 10;
+    return;
+  }
   result.totalBytes = static_cast<std::int64_t>(target.size()) << 20;
   result.freeBytes = result.totalBytes / 2;
 }

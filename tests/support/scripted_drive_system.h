@@ -142,6 +142,10 @@ class ScriptedDriveSystem : public DriveSystem {
     return drive ? drive->rootFolder : std::string();
   }
 
+  // Why no drive can be measured; empty while drives can be.
+  std::string measuringFailure;
+  std::string MeasuringFailure() override { return measuringFailure; }
+
  private:
   static std::size_t Index(char letter) {
     if (letter < 'A' || letter > 'Z') throw std::out_of_range("drive letter outside A..Z");

@@ -13,6 +13,7 @@ class ScriptedWindowSystem : public WindowSystem {
   bool translucency = true;
   bool knowsPlaces = true;
   bool keepsOnTop = true;
+  Frame frame;
 
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
@@ -20,6 +21,7 @@ class ScriptedWindowSystem : public WindowSystem {
   bool SupportsTranslucency() override { return translucency; }
   bool KnowsWindowPlaces() override { return knowsPlaces; }
   bool KeepsWindowsOnTop() override { return keepsOnTop; }
+  Frame ExpectedWindowFrame() override { return frame; }
 };
 
 }  // namespace quarvelin::testing

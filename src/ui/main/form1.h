@@ -189,6 +189,8 @@ class TForm1 : public Form, public SettingsTarget {
   void ConnectMenuHandlers();
   void RefreshRecord(int position, std::string_view record, bool rebuilding);
   void RefreshTotalsRow();
+  void ReportMeasuringFailure();
+  QMargins WindowFrame();
   void NoteOpenable(std::string_view drive, const DriveTypeReading& type);
   void TellFullDrives(const std::vector<std::string>& records);
   void ShowPaneTexts(bool open);
@@ -213,6 +215,8 @@ class TForm1 : public Form, public SettingsTarget {
   std::uint32_t unopenableDrives_ = 0;
   // Which drives the user has been told are full.
   FullDriveAlerts fullDriveAlerts_;
+  // The drives could not be measured at all, and the user has been told.
+  bool measuringFailureShown_ = false;
 };
 
 // Runs one refresh with the refresh timer stopped; the timer then counts a full period afresh.

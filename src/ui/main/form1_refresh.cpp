@@ -10,7 +10,9 @@
 #include "drives/drive_record.h"
 #include "drives/drive_type_code.h"
 #include "drives/fixed_totals.h"
+#include "drives/measurable_sizes.h"
 #include "drives/size_texts.h"
+#include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/form1.h"
@@ -58,12 +60,29 @@ void TForm1::RefreshData() {
   if (!records.empty() && ListView2->Selected(0)) FillTotalsPanel();
   RefreshTotalsRow();
   TellFullDrives(records);
+  ReportMeasuringFailure();
+}
+
+// Tells the user once, after the pass, why no drive can be measured; again only after the
+// drives could be measured in between.
+void TForm1::ReportMeasuringFailure() {
+  const std::string failure = machine_.drives.MeasuringFailure();
+  if (failure.empty() || measuringFailureShown_) {
+    measuringFailureShown_ = !failure.empty();
+    return;
+  }
+  measuringFailureShown_ = true;
+  const QString message = QStringLiteral("The drives cannot be measured: ") + Utf8Text(failure);
+  QMetaObject::invokeMethod(
+      this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
 }
 
 void TForm1::RefreshRecord(int position, std::string_view record, bool rebuilding) {
   const DriveRecordFields fields = SplitDriveRecord(record);
-  const std::int64_t totalKB = NumberOf(fields.totalKb);
-  const std::int64_t freeKB = NumberOf(fields.freeKb);
+  std::int64_t totalKB = NumberOf(fields.totalKb);
+  std::int64_t freeKB = NumberOf(fields.freeKb);
+  // Figures no file system can have are shown, and summed, as a drive that cannot be measured.
+  if (!SizesMeasurable(totalKB, freeKB)) totalKB = freeKB = 0;
   const DriveTypeReading reading = ReadDriveTypeCode(fields.typeCode);
   const std::int64_t typeCode = reading.code;
   AddToFixedTotals(fixedTotals_, reading, totalKB, freeKB);

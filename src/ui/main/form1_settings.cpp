@@ -36,12 +36,26 @@ int TForm1::WindowTop() { return Top(); }
 int TForm1::WindowLeft() { return Left(); }
 void TForm1::SetWindowTop(int top) { SetTop(top); }
 void TForm1::SetWindowLeft(int left) { SetLeft(left); }
-int TForm1::OuterWidth() { return Width(); }
-// The fit test counts the window with the details pane closed, whatever its height now.
-int TForm1::OuterHeight() { return Height() - ClientHeight() + kClosedClientHeight; }
+// The window's frame as the window system drew it once the window was shown, else as expected.
+QMargins TForm1::WindowFrame() {
+  const QMargins drawn = FrameMargins();
+  if (!drawn.isNull()) return drawn;
+  const WindowSystem::Frame expected = machine_.windows.ExpectedWindowFrame();
+  return {expected.left, expected.top, expected.right, expected.bottom};
+}
+// The fit test counts the window's frame, and the window with the details pane closed, whatever
+// its height now.
+int TForm1::OuterWidth() {
+  const QMargins frame = WindowFrame();
+  return frame.left() + geometry().width() + frame.right();
+}
+int TForm1::OuterHeight() {
+  const QMargins frame = WindowFrame();
+  return frame.top() + geometry().height() - ClientHeight() + kClosedClientHeight + frame.bottom();
+}
 // The window system's title bar where it is known (once the window has been shown), else the style's.
 int TForm1::TitleBarHeight() {
-  const int frameTop = FrameMargins().top();
+  const int frameTop = WindowFrame().top();
   return frameTop > 0 ? frameTop : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
 }
 int TForm1::ScreenWidth() { return machine_.windows.ScreenWidth(); }

@@ -138,6 +138,7 @@ TEST(DrivesProgram, SavedTablesGiveTheWindowsSurveyInAllThreeForms) {
     oneSurvey.unreachableAfter = std::chrono::milliseconds(0);
     LinuxDriveSystem window(table.string(), QUARVELIN_PROBE_HELPER, oneSurvey);
     window.AskEveryDriveAhead(true);
+    window.SurveyAnotherMachinesTable(true);
     std::vector<std::string> expected;
     CollectDriveRecords(window, expected, true, true);
 
@@ -166,6 +167,7 @@ TEST(DrivesProgram, SavedTablesGiveTheWindowsSurveyInAllThreeForms) {
       const char letter = expected[i][0];
       EXPECT_EQ(drive["drive"], expected[i].substr(0, 2));
       EXPECT_EQ(drive["mountPoint"], window.RootFolder(letter));
+      EXPECT_NE(drive["kind"], kDriveNoRootDir) << "another machine's kinds come from its table: " << drive;
       EXPECT_TRUE(rows[i + 1].starts_with(expected[i].substr(0, 2) + "  ")) << rows[i + 1];
       // A mount point that is not there on this machine cannot be measured.
       struct stat status {};

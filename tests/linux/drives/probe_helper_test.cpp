@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -179,11 +180,123 @@ TEST_F(ProbeHelperTest, AHelperThatEndsWhileThereIsNothingToAskIsStillReaped) {
 
 TEST_F(ProbeHelperTest, WithoutAHelperEveryMountIsUnreachableAndNothingIsAskedHere) {
   table.Write({"/a", "/gone/x"});
-  LinuxDriveSystem drives(table.Path(), (folder.Path() / "no-such-helper").string());
+  const std::string missing = (folder.Path() / "no-such-helper").string();
+  LinuxDriveSystem drives(table.Path(), missing);
   const std::map<std::string, std::string> expected{{"/a", kUnreachable}, {"/gone/x", kUnreachable}};
   EXPECT_EQ(Survey(drives), expected);
   EXPECT_EQ(Survey(drives), expected);
   EXPECT_EQ(drives.ProbeHelperPid(), -1);
+  EXPECT_EQ(drives.MeasuringFailure(), "cannot start the probe helper " + missing + ": No such file or directory");
+}
+
+// The starts of a helper that ends at once, as counted by the helper itself.
+std::size_t StartsOf(const std::filesystem::path& helper) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(helper.string() + ".starts", error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+TEST_F(ProbeHelperTest, AHelperThatEndsAtOnceIsReportedAndRestartedAtMostOncePerRefreshPeriod) {
+  const std::filesystem::path helper = folder.Path() / "quarvelin-probe";
+  std::filesystem::copy_file(QUARVELIN_PROBE_DIES, helper);
+  table.Write({"/a", "/bbb"});
+  ProbeLimits limits;
+  limits.restartBackoffLimit = milliseconds(300);
+  LinuxDriveSystem drives(table.Path(), helper.string(), limits);
+  Survey(drives);
+  EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " ends before it answers");
+  // Passes 20 ms apart: with restarts backing off to 300 ms, about one start in 300 ms, not one a pass.
+  const std::size_t early = StartsOf(helper);
+  const auto start = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 150; ++pass) {
+    std::this_thread::sleep_for(milliseconds(20));
+    const auto records = Survey(drives);
+    EXPECT_EQ(records.at("/a"), kUnreachable);
+  }
+  const std::size_t starts = StartsOf(helper) - early;
+  const auto periods = (std::chrono::steady_clock::now() - start) / milliseconds(300);
+  std::printf("[ info ] starts of a helper that ends at once in 150 passes: %zu in %lld periods\n", starts,
+              static_cast<long long>(periods));
+  EXPECT_GE(starts, 3u);
+  EXPECT_LE(starts, static_cast<std::size_t>(periods) + 6);  // the first pauses are shorter
+  EXPECT_FALSE(drives.MeasuringFailure().empty());
+}
+
+// The figures a pass shows are fresh when they show the number written just before it.
+class FreshFigures {
+ public:
+  explicit FreshFigures(const TempFolder& folder) : path_((folder.Path() / "fresh").string()) { Write(); }
+  const std::string& Target() const { return path_; }
+  // A new free size for the next probe.
+  void Write() {
+    ++kb_;
+    std::ofstream(path_, std::ios::trunc) << kb_;
+  }
+  std::string Expected() const {
+    return "6," + path_ + ",tmpfs,0000-0000,1048576," + std::to_string(kb_) + ",0";  // under 1 % free
+  }
+
+ private:
+  std::string path_;
+  std::int64_t kb_ = 1000;
+};
+
+// A pass budget long enough that a slow machine answers within it, and short against the slow mounts.
+ProbeLimits IsolationLimits() {
+  ProbeLimits limits = QuickLimits();
+  limits.passBudget = milliseconds(400);
+  limits.stallLimit = milliseconds(400);
+  limits.unreachableAfter = milliseconds(5000);
+  return limits;
+}
+
+TEST_F(ProbeHelperTest, SlowAndDeadMountsHoldBackNoOtherMountsAnswer) {
+  FreshFigures fresh(folder);
+  // Three calls of 300 ms (slow, measured), one of 600 ms (stuck at the 400 ms stall limit), one dead.
+  table.Write({fresh.Target(), "/slow300", "/slow600", "/hang/x"});
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
+  Survey(drives);
+  // Helpers to replace the stuck ones have started by now.
+  std::this_thread::sleep_for(milliseconds(500));
+  Survey(drives);
+  int staleAnswers = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    fresh.Write();
+    const auto records = Survey(drives);
+    if (records.at(fresh.Target()) != fresh.Expected()) {
+      ++staleAnswers;
+      std::printf("[ info ] pass %d: %s\n", pass, records.at(fresh.Target()).c_str());
+    }
+    EXPECT_NE(records.at("/slow300"), kUnreachable) << pass;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_EQ(staleAnswers, 0) << "every pass shows the figures of that pass";
+  EXPECT_EQ(Survey(drives).at("/slow300"), Measured("/slow300"));
+  EXPECT_EQ(Survey(drives).at("/hang/x"), kUnreachable);
+}
+
+TEST_F(ProbeHelperTest, AStoppedHelperIsReplacedAndNoKeptAnswerTurnsUnreachable) {
+  FreshFigures fresh(folder);
+  table.Write({"/a", fresh.Target()});
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
+  Survey(drives);
+  const pid_t stopped = drives.ProbeHelperPid();
+  ASSERT_GT(stopped, 0);
+  ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+  std::string latest;
+  // About 4 s of passes: the stopped helper's silence is its own, not the mounts'.
+  for (int pass = 0; pass < 40; ++pass) {
+    fresh.Write();
+    const auto records = Survey(drives);
+    EXPECT_EQ(records.at("/a"), Measured("/a")) << pass;
+    EXPECT_NE(records.at(fresh.Target()), kUnreachable) << pass;
+    latest = records.at(fresh.Target());
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_EQ(latest, fresh.Expected());
+  EXPECT_NE(drives.ProbeHelperPid(), stopped);
+  EXPECT_FALSE(ProcessExists(stopped)) << "killed and reaped";
+  kill(stopped, SIGCONT);
 }
 
 TEST_F(ProbeHelperTest, EndingWhileTheHelperIsBusyDoesNotWaitForIt) {

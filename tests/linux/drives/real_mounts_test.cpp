@@ -312,6 +312,50 @@ TEST(RealMounts, NoMoreThanEightHelpersAreLeftBehindOnDeadMounts) {
   EXPECT_EQ(drives.StuckMountCount(), 0u);
 }
 
+// The free KB statvfs gives now, as the record writes it.
+std::string FreeKbNow(const std::string& target) {
+  struct statvfs facts {};
+  if (statvfs(target.c_str(), &facts) != 0) return {};
+  return std::to_string(static_cast<std::int64_t>(facts.f_bavail * facts.f_frsize) / 1024);
+}
+
+TEST(RealMounts, ASlowAndADeadMountSpoilNoOtherDrivesFigures) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  FuseMount slow(folder, "slow", QUARVELIN_FUSE_DELAY_HELPER, {"2500"});
+  FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
+  if (!slow.Ready() || !hang.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helpers or tmpfs";
+  ProbeLimits limits;
+  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine; far below the slow mount's calls
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  const auto ramLetter = (drives.LogicalDrives(), LetterOf(drives, ram.Target()));
+  ASSERT_TRUE(ramLetter);
+  int stale = 0;
+  // About 8 s of passes: the slow mount's calls and the dead mount's stall come and go meanwhile.
+  for (int pass = 0; pass < 24; ++pass) {
+    std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
+    const std::string freeKb = FreeKbNow(ram.Target());
+    std::vector<std::string> records;
+    CollectDriveRecords(drives, records, false, false);
+    for (const auto& record : records) {
+      const auto fields = SplitDriveRecord(record);
+      if (fields.drive == "C:") {
+        EXPECT_EQ(fields.typeCode, "3") << pass << ": " << record;
+        EXPECT_NE(fields.totalKb, "0") << pass << ": " << record;
+        EXPECT_FALSE(fields.label.empty()) << pass << ": " << record;
+      }
+      if (fields.drive[0] == *ramLetter) {
+        EXPECT_EQ(fields.typeCode, "6") << pass << ": " << record;
+        if (fields.freeKb != freeKb) ++stale;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(stale, 0) << "the RAM disk shows each pass's own figures";
+  EXPECT_EQ(SplitDriveRecord(RecordOf(drives, hang.Target())).typeCode, "-4");
+}
+
 // Whether the child ends (and is reaped) within the time; a child that does not is killed.
 bool EndsWithin(pid_t child, std::chrono::milliseconds time, int& status) {
   const auto end = std::chrono::steady_clock::now() + time;

@@ -1,5 +1,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -406,6 +408,149 @@ TEST_F(SettingsFileOnDisk, InstalledProgramFolderIsNotWrittenEvenWhereItCouldBe)
   }
   EXPECT_EQ(newFile, configHome + "/quarvelin/quarvelin.ini");
   EXPECT_EQ(existingFile, iniPath);
+}
+
+// Sets an environment variable for its lifetime; the old value (or its absence) comes back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SettingsFileOnDisk, RelativeHomeAndConfigurationFoldersAreIgnoredForTheUsersDatabaseHome) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string expected = std::string(user->pw_dir) + "/.config/quarvelin/quarvelin.ini";
+  const ScopedEnvironment home("HOME", "relative/home");
+  const ScopedEnvironment config("XDG_CONFIG_HOME", "relative/config");
+  LinuxProgramFiles installed({folder.Path().string()});
+  EXPECT_EQ(installed.Locate(iniPath), expected) << "never the installed programs' folder";
+}
+
+TEST_F(SettingsFileOnDisk, ADanglingLinkIsFollowedToTheFileItNamesAndStaysALink) {
+  fs::create_symlink("settings/real.ini", iniPath);  // relative, to a file not made yet
+  fs::create_directory(folder.Path() / "settings");
+  window.detailsShown = true;
+  EXPECT_EQ(SaveError(iniPath, window, files), "");
+  EXPECT_TRUE(fs::is_symlink(iniPath));
+  EXPECT_TRUE(Contents(folder.Path() / "settings/real.ini").starts_with("[Options]\nWarning Level=90\n"));
+
+  // A link into a folder that is not there, and a loop, are refused; the links stay.
+  const std::string nowhere = (folder.Path() / "nowhere.ini").string();
+  fs::create_symlink("missing/real.ini", nowhere);
+  EXPECT_EQ(SaveError(nowhere, window, files), "Unable to write to " + nowhere);
+  EXPECT_FALSE(fs::exists(folder.Path() / "missing"));
+  const std::string loop = (folder.Path() / "loop.ini").string();
+  fs::create_symlink("loop.ini", loop);
+  EXPECT_EQ(SaveError(loop, window, files), "Unable to write to " + loop);
+  EXPECT_TRUE(fs::is_symlink(nowhere));
+  EXPECT_TRUE(fs::is_symlink(loop));
+}
+
+// An INI file whose values are written longer than a save writes them, so that the rewrite is
+// shorter than the old file and a stop before the cut would leave the old tail.
+const std::string kLongOldFile =
+    "; mine\n[Options]\nWarning Level=000000000050\nRefresh Speed=000000000003000\nDetails=0000000000\n"
+    "Smooth Movement=0000000001\nOn Top=0000000000\nTop=0000000001\nLeft=0000000002\nAlphaBlend=0000000000\n";
+
+TEST_F(SettingsFileOnDisk, ARewriteInPlaceKilledAtEachStepLeavesTheOldOrTheNewSettingsWhole) {
+  window.warningLevel = 60;
+  window.refreshSpeed = 4000;
+  window.top = 7;
+  for (const ReplaceStep step : {ReplaceStep::kReserved, ReplaceStep::kWrittenInPlace}) {
+    Store(iniPath, kLongOldFile);
+    fs::permissions(iniPath,
+                    fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const std::string path = iniPath;
+    FakeSettingsTarget& saving = window;
+    RunWithoutPrivileges([&path, &saving, step] {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        SteppedProgramFiles stopping({true, [step](ReplaceStep done) {
+                                        if (done == step) ::raise(SIGKILL);
+                                      }});
+        WriteSettings(path, saving, stopping);
+        ::_exit(0);
+      }
+      int status = 0;
+      if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return std::string("not killed");
+      LinuxProgramFiles reading;
+      FakeSettingsTarget reread;
+      ReadSettings(path, reread, reading);
+      const bool isNew = step == ReplaceStep::kWrittenInPlace;
+      if (reread.warningLevel != (isNew ? 60 : 50) || reread.refreshSpeed != (isNew ? 4000 : 3000) ||
+          reread.top != (isNew ? 7 : 1))
+        return "settings mixed: " + Contents(path);
+      if (!isNew && Contents(path) != kLongOldFile) return "old file changed: " + Contents(path);
+      return std::string();
+    });
+    fs::permissions(folder.Path(), fs::perms::owner_all);
+  }
+}
+
+TEST_F(SettingsFileOnDisk, ARewriteInPlaceOnAFullDiskLeavesTheFileWholeAndSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path disk = folder.Path() / "disk";
+  fs::create_directory(disk);
+  if (::mount("quarvelin-full", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount tmpfs";
+  struct Unmount {
+    std::string target;
+    ~Unmount() { ::umount2(target.c_str(), MNT_DETACH); }
+  } unmount{disk.string()};
+  // The old file fills its page whole, so that any longer text needs room the disk does not have.
+  const std::string path = (disk / "quarvelin.ini").string();
+  std::string old = "[Options]\nWarning Level=50\n;";
+  old.append(4096 - old.size() - 1, 'x').push_back('\n');
+  Store(path, old);
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
+    }
+  }
+  ::chown(path.c_str(), 65534, 65534);
+  fs::permissions(disk, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  RunWithoutPrivileges([&path, &old] {
+    LinuxProgramFiles ownFiles;
+    FakeSettingsTarget ownWindow;
+    ownWindow.warningLevel = 70;
+    const std::string error = SaveError(path, ownWindow, ownFiles);
+    if (error != "Unable to write to " + path) return "unexpected error text: " + error;
+    if (Contents(path) != old) return std::string("the file changed");
+    return std::string();
+  });
+  // With room again, the same save goes through whole.
+  fs::remove(disk / "filler");
+  RunWithoutPrivileges([&path] {
+    LinuxProgramFiles ownFiles;
+    FakeSettingsTarget ownWindow;
+    ownWindow.warningLevel = 70;
+    const std::string error = SaveError(path, ownWindow, ownFiles);
+    if (!error.empty()) return "save failed: " + error;
+    FakeSettingsTarget reread;
+    ReadSettings(path, reread, ownFiles);
+    return reread.warningLevel == 70 ? std::string() : "not saved: " + Contents(path);
+  });
+  fs::permissions(folder.Path(), fs::perms::owner_all);
 }
 
 }  // namespace

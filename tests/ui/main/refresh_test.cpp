@@ -1,9 +1,12 @@
 // The drive list refresh on a scripted drive table: rows rewritten in place or rebuilt, the row
 // chosen by caption, icons by drive kind, FixedTotals over fixed drives only, the TOTAL row and
 // its hint, the first refresh, the totals mode, the window height and repaints.
+#include <QCoreApplication>
 #include <functional>
+#include <vector>
 
 #include "main_window_fixture.h"
+#include "ui/controls/handler_guard.h"
 
 namespace quarvelin::testing {
 namespace {
@@ -27,6 +30,40 @@ TEST_F(RefreshTest, RowsShowDriveLabelSizesAndThePictureOfTheirKind) {
     EXPECT_EQ(Row(row), rows[row]) << row;
     EXPECT_EQ(Drives().IconIndex(row), icons[row]) << row;
   }
+}
+
+TEST_F(RefreshTest, SizesNoFileSystemCanHaveShowAsNotMeasurableAndAreNotSummed) {
+  scripted.drives.Add({'F', kDriveFixed, kEntryFound, 1 * kGiB, 2 * kGiB, "MORE", "ext4", 1});
+  scripted.drives.Add({'G', kDriveFixed, kEntryFound, 1 * kGiB, -5 * kGiB, "BELOW", "ext4", 2});
+  Form1().RefreshData();
+  const FixedTotals withAbsurd = Form1().Totals();
+  EXPECT_EQ(Row(3), QStringLiteral("F: (MORE)||"));
+  EXPECT_EQ(Row(4), QStringLiteral("G: (BELOW)||"));
+
+  scripted.drives.Remove('F');
+  scripted.drives.Remove('G');
+  Form1().RefreshData();
+  EXPECT_EQ(withAbsurd.totalKB, Form1().Totals().totalKB);
+  EXPECT_EQ(withAbsurd.freeKB, Form1().Totals().freeKB);
+}
+
+TEST_F(RefreshTest, DrivesThatCannotBeMeasuredAtAllAreToldOnceInTheErrorBox) {
+  std::vector<QString> shown;
+  SetErrorBoxSink([&](const QString& message) { shown.push_back(message); });
+  const QString message = QStringLiteral("The drives cannot be measured: cannot start the probe helper /x: gone");
+  scripted.drives.measuringFailure = "cannot start the probe helper /x: gone";
+  for (int pass = 0; pass < 3; ++pass) Form1().RefreshData();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, std::vector<QString>{message}) << "once, after the pass, not every pass";
+  EXPECT_EQ(Drives().RowCount(), 3) << "the window goes on";
+
+  scripted.drives.measuringFailure.clear();
+  Form1().RefreshData();
+  scripted.drives.measuringFailure = "cannot start the probe helper /x: gone";
+  Form1().RefreshData();
+  QCoreApplication::processEvents();
+  SetErrorBoxSink(nullptr);
+  EXPECT_EQ(shown, (std::vector<QString>{message, message})) << "told again after it had recovered";
 }
 
 TEST_F(RefreshTest, SameNumberOfDrivesRewritesRowsInPlaceAnotherNumberRebuilds) {

@@ -175,6 +175,29 @@ TEST_F(StartupTest, StoredPlaceIsUsedWhereTheWindowFitsElseItIsCentredWhenFirstS
   EXPECT_NE(f.Left(), 20);
 }
 
+TEST_F(StartupTest, TheFitTestCountsTheWindowsFrameToThePixel) {
+  scripted.windows.frame = {4, 23, 5, 6};
+  const QSize inner = Create().geometry().size();  // menu and client, the details pane closed
+  const int outerWidth = 4 + inner.width() + 5;
+  const int outerHeight = 23 + inner.height() + 6;
+  const struct {
+    std::string place;
+    bool fits;
+  } cases[] = {
+      {"Top=" + std::to_string(768 - outerHeight) + "\nLeft=20\n", true},
+      {"Top=" + std::to_string(768 - outerHeight + 1) + "\nLeft=20\n", false},
+      {"Top=20\nLeft=" + std::to_string(1024 - outerWidth) + "\n", true},
+      {"Top=20\nLeft=" + std::to_string(1024 - outerWidth + 1) + "\n", false},
+  };
+  for (const auto& c : cases) {
+    StoreSettings(c.place);
+    TForm1& f = Create();
+    Show();
+    const bool centred = f.pos() == QPoint((1024 - f.Width()) / 2, (768 - f.Height()) / 2);
+    EXPECT_EQ(centred, !c.fits) << c.place;
+  }
+}
+
 TEST_F(StartupTest, StoredPlaceThatHidesTheTitleBarCentresTheWindow) {
   for (const char* place : {"Top=20\nLeft=-2147483648\n", "Top=-2147483648\nLeft=20\n", "Top=-300\nLeft=20\n"}) {
     StoreSettings(place);

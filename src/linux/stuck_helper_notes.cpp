@@ -1,0 +1,207 @@
+#include "linux/stuck_helper_notes.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/unique_fd.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr const char* kNoteName = "stuck-helpers";
+// Far above any real note (a line per dead mount); a bigger file is not ours.
+constexpr off_t kNoteLimit = 64 * 1024;
+
+// A folder of this user alone: owned by the user, no one else may enter or write it.
+bool IsOwnPrivateFolder(const struct stat& status) {
+  return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+UniqueFd OpenOwnFolder(const std::string& folder, bool create) {
+  if (folder.empty()) return {};
+  if (create && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !IsOwnPrivateFolder(status)) return {};
+  return fd;
+}
+
+// The note, when it is a regular file of this user that no one else may write.
+UniqueFd OpenNote(const std::string& folder, bool create) {
+  const UniqueFd folderFd = OpenOwnFolder(folder, create);
+  if (!folderFd) return {};
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+  UniqueFd fd(::openat(folderFd.get(), kNoteName, flags, 0600));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & 022) != 0 || status.st_nlink != 1 || status.st_size > kNoteLimit) {
+    return {};
+  }
+  return fd;
+}
+
+std::string ReadAll(int fd) {
+  std::string text(static_cast<std::size_t>(kNoteLimit), '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = ::pread(fd, text.data() + size, text.size() - size, static_cast<off_t>(size));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  text.resize(size);
+  return text;
+}
+
+template <typename T>
+bool ReadNumber(std::string_view& rest, T& value) {
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error != std::errc() || end == rest.data()) return false;
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+  return true;
+}
+
+// One line: "<pid> <start time> <mount id> <device number>".
+bool ParseLine(std::string_view line, StuckHelperNote& note) {
+  return ReadNumber(line, note.pid) && ReadNumber(line, note.startTime) && ReadNumber(line, note.mountId) &&
+         ReadNumber(line, note.devno) && line.empty() && note.pid > 0;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  if (::ftruncate(fd, 0) != 0) return false;
+  off_t at = 0;
+  while (!text.empty()) {
+    const ssize_t written = ::pwrite(fd, text.data(), text.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  return true;
+}
+
+// Holds an advisory lock on the note for its lifetime, so that two runs do not mix their updates.
+class NoteLock {
+ public:
+  NoteLock(int fd, int operation) : fd_(fd) {
+    while (::flock(fd_, operation) != 0 && errno == EINTR) {
+    }
+  }
+  ~NoteLock() { ::flock(fd_, LOCK_UN); }
+  NoteLock(const NoteLock&) = delete;
+  NoteLock& operator=(const NoteLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string StuckHelperNotes::DefaultFolder() {
+  std::string base;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+    base = runtime;
+  } else {
+    base = "/run/user/" + std::to_string(::geteuid());
+  }
+  struct stat status {};
+  if (::stat(base.c_str(), &status) != 0 || !IsOwnPrivateFolder(status)) return {};
+  return base + "/quarvelin";
+}
+
+StuckHelperNotes::StuckHelperNotes(std::string folder) : folder_(std::move(folder)) {}
+
+void StuckHelperNotes::Refresh(std::chrono::steady_clock::duration period) {
+  const auto now = std::chrono::steady_clock::now();
+  if (folder_.empty() || (read_ && now - readAt_ < period)) return;
+  read_ = true;
+  readAt_ = now;
+  notes_.clear();
+  const UniqueFd fd = OpenNote(folder_, false);
+  if (!fd) return;
+  const NoteLock lock(fd.get(), LOCK_SH);
+  Load(fd.get());
+}
+
+// Takes the note's entries whose helper still lives; a line that does not read is skipped.
+void StuckHelperNotes::Load(int fd) {
+  notes_.clear();
+  const std::string text = ReadAll(fd);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    StuckHelperNote note;
+    if (end != std::string_view::npos && ParseLine(rest.substr(0, end), note) &&
+        LiveStartTime(note.pid) == note.startTime) {
+      notes_.push_back(note);
+    }
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+}
+
+bool StuckHelperNotes::HoldsStuck(int mountId, std::uint64_t devno) const {
+  if (mountId == 0) return false;  // a saved table without mount ids names no mount here
+  return std::any_of(notes_.begin(), notes_.end(),
+                     [&](const StuckHelperNote& note) { return note.mountId == mountId && note.devno == devno; });
+}
+
+void StuckHelperNotes::Update(const std::vector<StuckHelperNote>& added, const std::vector<pid_t>& ended) {
+  if (folder_.empty()) return;
+  const UniqueFd fd = OpenNote(folder_, true);
+  if (!fd) return;
+  const NoteLock lock(fd.get(), LOCK_EX);
+  Load(fd.get());
+  std::erase_if(notes_, [&](const StuckHelperNote& note) {
+    return std::find(ended.begin(), ended.end(), note.pid) != ended.end();
+  });
+  for (const StuckHelperNote& note : added) {
+    const bool known =
+        std::any_of(notes_.begin(), notes_.end(), [&](const auto& kept) { return kept.pid == note.pid; });
+    if (!known && note.startTime != 0 && note.mountId != 0) notes_.push_back(note);
+  }
+  std::string text;
+  for (const StuckHelperNote& note : notes_) {
+    text += std::to_string(note.pid) + ' ' + std::to_string(note.startTime) + ' ' + std::to_string(note.mountId) + ' ' +
+            std::to_string(note.devno) + '\n';
+  }
+  WriteAll(fd.get(), text);
+  readAt_ = std::chrono::steady_clock::now();
+  read_ = true;
+}
+
+std::uint64_t StuckHelperNotes::LiveStartTime(pid_t pid) {
+  const std::string folder = "/proc/" + std::to_string(pid);
+  const UniqueFd fd(::open((folder + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat owner {};
+  if (!fd || ::stat(folder.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) return 0;
+  char buffer[1024];
+  const ssize_t got = ::read(fd.get(), buffer, sizeof buffer - 1);
+  if (got <= 0) return 0;
+  std::string_view text(buffer, static_cast<std::size_t>(got));
+  // The name in parentheses may hold anything; the fields after its last ')' are plain.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= text.size()) return 0;
+  text.remove_prefix(close + 2);  // field 3, the state, comes first
+  const char state = text.front();
+  if (state == 'Z' || state == 'X') return 0;
+  // The start time is field 22: skip the 19 fields from the state on.
+  for (int field = 3; field < 22; ++field) {
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) return 0;
+    text.remove_prefix(blank + 1);
+  }
+  std::uint64_t start = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+  return error == std::errc() ? start : 0;
+}
+
+}  // namespace quarvelin

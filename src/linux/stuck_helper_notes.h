@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvelin {
+
+// One probe helper left stuck inside a call on a mount, as noted for other runs of the program.
+struct StuckHelperNote {
+  pid_t pid = 0;
+  std::uint64_t startTime =
+      0;  // the process's start time (clock ticks after boot), so a reused pid is not taken for it
+  int mountId = 0;
+  std::uint64_t devno = 0;
+};
+
+// The user's note of probe helpers that are stuck on a mount, kept across runs in
+// "<runtime folder>/quarvelin/stuck-helpers" (the runtime folder: $XDG_RUNTIME_DIR, else
+// /run/user/<uid>). A mount with a stuck helper of any run is not probed again while that helper
+// lives, so that runs every minute (cron, a monitoring agent) leave one helper per dead mount, not
+// one per run. The folder and the note must be the user's own and no one else's to write (mode
+// 0700 folder, no symbolic links); a note that cannot be trusted is ignored, never followed.
+// Entries whose process has ended (or whose pid now names another process) are dropped.
+class StuckHelperNotes {
+ public:
+  // The folder for the notes of this user; empty when there is none to trust.
+  static std::string DefaultFolder();
+
+  // An empty folder keeps no notes.
+  explicit StuckHelperNotes(std::string folder);
+
+  // Reads the note again when the last reading is older than the period (so a helper of another
+  // run that has ended is noticed); cheap otherwise.
+  void Refresh(std::chrono::steady_clock::duration period);
+  // Whether a live helper is noted as stuck on this mount.
+  bool HoldsStuck(int mountId, std::uint64_t devno) const;
+  // Notes helpers of this run that got stuck, and drops those of this run that have ended.
+  void Update(const std::vector<StuckHelperNote>& added, const std::vector<pid_t>& ended);
+
+  // The process's start time from /proc/<pid>/stat; 0 when it is gone, a zombie or not ours.
+  static std::uint64_t LiveStartTime(pid_t pid);
+
+ private:
+  void Load(int fd);
+
+  std::string folder_;
+  std::vector<StuckHelperNote> notes_;
+  std::chrono::steady_clock::time_point readAt_;
+  bool read_ = false;
+};
+
+}  // namespace quarvelin

@@ -1,0 +1,118 @@
+// quarvelin-drives run again and again with a dead mount present (as cron or a monitoring agent
+// would) leaves one stuck probe helper on it, not one per run.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "real_mounts.h"
+
+namespace quarvelin {
+namespace {
+
+#if defined(QUARVELIN_FUSE_HANG_HELPER)
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the program with the given environment added to this one's; what it prints and how it ends.
+ProgramRun RunProgramWith(const std::vector<std::string>& arguments, const std::string& setting) {
+  std::vector<std::string> environment{setting};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  const auto pointers = [](const std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (const auto& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+    list.push_back(nullptr);
+    return list;
+  };
+  int out[2];
+  ProgramRun run;
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  pid_t child = -1;
+  const auto argv = pointers(arguments);
+  const auto envp = pointers(environment);
+  const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char buffer[4096];
+  for (ssize_t got; started && (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  int status = 0;
+  if (started && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// The live processes started from this executable.
+int ProcessesOf(const std::filesystem::path& executable) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (!error && exe == executable) ++count;
+  }
+  return count;
+}
+
+TEST(StuckHelpersAcrossRuns, RepeatedRunsLeaveOneStuckHelperPerDeadMount) {
+  if (!testing::CanMount() || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "mounting FUSE needs root";
+  testing::TempFolder folder;
+  const std::string target = folder.Folder("hang");
+  testing::HelperProcess server({QUARVELIN_FUSE_HANG_HELPER, target});
+  if (!server.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  testing::ScopedMount hang = testing::ScopedMount::Adopt(target);
+  struct Cleanup {
+    testing::HelperProcess& server;
+    testing::ScopedMount& mount;
+    ~Cleanup() {
+      server.Stop();  // releases every pending request, so the stuck helpers end
+      mount.Unmount();
+    }
+  } cleanup{server, hang};
+
+  // A copy of the program with its helper, so that its helpers can be told from any other.
+  const std::filesystem::path program = folder.Path() / "quarvelin-drives";
+  const std::filesystem::path helper = folder.Path() / "quarvelin-probe";
+  std::filesystem::copy_file(QUARVELIN_DRIVES_PROGRAM, program);
+  std::filesystem::copy_file(QUARVELIN_PROBE_HELPER, helper);
+  const std::string runtime = folder.Folder("runtime");
+  chmod(runtime.c_str(), 0700);
+
+  // "/" and the dead mount only, so that mounts other tests make cannot take the letters.
+  const std::string table = (folder.Path() / "dead.mountinfo").string();
+  {
+    std::ifstream live("/proc/self/mountinfo");
+    std::ofstream kept(table);
+    for (std::string line; std::getline(live, line);) {
+      std::istringstream fields(line);
+      std::string field, mountPoint;
+      for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
+      if (mountPoint == "/" || mountPoint == target) kept << line << '\n';
+    }
+  }
+  for (int run = 0; run < 4; ++run) {
+    const ProgramRun result =
+        RunProgramWith({program.string(), "--records", "--tab-file", table}, "XDG_RUNTIME_DIR=" + runtime);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find(",-4,"), std::string::npos) << "the dead mount is unreachable: " << result.out;
+    EXPECT_LE(ProcessesOf(helper), 1) << "after run " << run;
+  }
+  EXPECT_EQ(ProcessesOf(helper), 1) << "the first run's helper is still stuck";
+}
+
+#endif
+
+}  // namespace
+}  // namespace quarvelin
