@@ -78,7 +78,7 @@ TEST_F(InstalledLayout, OnlyTheTwoProgramsAreOnThePathAndTheHelperIsInItsPrivate
 }
 
 // Installed, the terminal view measures the drives through the helper in libexec; the same program
-// alone in a folder, without its helper, cannot measure any.
+// alone in a folder, without its helper, cannot measure any and says so (status 4).
 TEST_F(InstalledLayout, TheInstalledTerminalViewFindsItsHelperAndMeasuresTheDrives) {
   const fs::path program = Installed(QUARVELIN_INSTALL_BINDIR "/quarvelin-drives");
   const ChildRun installed = RunChild({program.string(), "--records"}, ChildEnvironment());
@@ -89,7 +89,9 @@ TEST_F(InstalledLayout, TheInstalledTerminalViewFindsItsHelperAndMeasuresTheDriv
   const fs::path alone = elsewhere.Folder("bin");
   fs::copy_file(program, alone / "quarvelin-drives");
   const ChildRun withoutHelper = RunChild({(alone / "quarvelin-drives").string(), "--records"}, ChildEnvironment());
-  EXPECT_EQ(RootTotalKb(withoutHelper.out), 0) << withoutHelper.out;
+  EXPECT_EQ(withoutHelper.exitStatus, 4) << withoutHelper.err;
+  EXPECT_TRUE(withoutHelper.out.empty()) << withoutHelper.out;
+  EXPECT_NE(withoutHelper.err.find("quarvelin-drives: "), std::string::npos) << withoutHelper.err;
 }
 
 }  // namespace
