@@ -13,6 +13,7 @@
 
 #include "base/unique_fd.h"
 #include "base/user_settings_path.h"
+#include "linux/file_calls.h"
 #include "linux/file_replacement.h"
 
 namespace quarvelin {
@@ -27,17 +28,6 @@ bool ReadAll(int fd, std::string& content) {
     if (got == 0) return true;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-}
-
-std::string RealPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The user's home folder: $HOME where it is an absolute path (a relative one would depend on the

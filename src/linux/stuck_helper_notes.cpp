@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/unique_fd.h"
+#include "linux/file_calls.h"
 
 namespace quarvelin {
 namespace {
@@ -76,18 +77,8 @@ bool ParseLine(std::string_view line, StuckHelperNote& note) {
          ReadNumber(line, note.devno) && line.empty() && note.pid > 0;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  if (::ftruncate(fd, 0) != 0) return false;
-  off_t at = 0;
-  while (!text.empty()) {
-    const ssize_t written = ::pwrite(fd, text.data(), text.size(), at);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-    at += written;
-  }
-  return true;
-}
+// Replaces the note's whole text.
+bool Rewrite(int fd, std::string_view text) { return ::ftruncate(fd, 0) == 0 && WriteAllAt(fd, text); }
 
 // Holds an advisory lock on the note for its lifetime, so that two runs do not mix their updates.
 class NoteLock {
@@ -173,7 +164,7 @@ void StuckHelperNotes::Update(const std::vector<StuckHelperNote>& added, const s
     text += std::to_string(note.pid) + ' ' + std::to_string(note.startTime) + ' ' + std::to_string(note.mountId) + ' ' +
             std::to_string(note.devno) + '\n';
   }
-  WriteAll(fd.get(), text);
+  Rewrite(fd.get(), text);
   readAt_ = std::chrono::steady_clock::now();
   read_ = true;
 }

@@ -263,16 +263,7 @@ TEST(DrivesProgram, ADeadMountIsUnreachableAndCannotHoldTheProgram) {
   // The live table's lines of "/" and the dead mount only, so that mounts other tests make at the
   // same time cannot take the letters.
   const std::string table = (folder.Path() / "dead.mountinfo").string();
-  {
-    std::ifstream live("/proc/self/mountinfo");
-    std::ofstream kept(table);
-    for (std::string line; std::getline(live, line);) {
-      std::istringstream fields(line);
-      std::string field, mountPoint;
-      for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
-      if (mountPoint == "/" || mountPoint == target) kept << line << '\n';
-    }
-  }
+  testing::WriteLiveTableOf(table, target);
   const ChildRun run =
       RunChild({kProgram, "--json", "--tab-file", table}, ChildEnvironment(), std::chrono::seconds(60));
   ASSERT_FALSE(run.killed) << "quarvelin-drives did not end";

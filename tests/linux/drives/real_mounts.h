@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -256,5 +258,18 @@ class FuseMount {
 };
 
 inline bool CanMountFuse() { return CanMount() && access("/dev/fuse", R_OK | W_OK) == 0; }
+
+// Writes the live mount table's lines of "/" and of one more mount point to path, so that mounts
+// other tests make at the same time cannot take the letters of a survey of it.
+inline void WriteLiveTableOf(const std::string& path, const std::string& mountPoint) {
+  std::ifstream live("/proc/self/mountinfo");
+  std::ofstream kept(path);
+  for (std::string line; std::getline(live, line);) {
+    std::istringstream fields(line);
+    std::string field, point;
+    for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+    if (point == "/" || point == mountPoint) kept << line << '\n';
+  }
+}
 
 }  // namespace quarvelin::testing

@@ -67,20 +67,12 @@ int ProcessesOf(const std::filesystem::path& executable) {
 }
 
 TEST(StuckHelpersAcrossRuns, RepeatedRunsLeaveOneStuckHelperPerDeadMount) {
-  if (!testing::CanMount() || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "mounting FUSE needs root";
+  if (!testing::CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root";
   testing::TempFolder folder;
-  const std::string target = folder.Folder("hang");
-  testing::HelperProcess server({QUARVELIN_FUSE_HANG_HELPER, target});
-  if (!server.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
-  testing::ScopedMount hang = testing::ScopedMount::Adopt(target);
-  struct Cleanup {
-    testing::HelperProcess& server;
-    testing::ScopedMount& mount;
-    ~Cleanup() {
-      server.Stop();  // releases every pending request, so the stuck helpers end
-      mount.Unmount();
-    }
-  } cleanup{server, hang};
+  // Stopped first at the end, which releases every pending request, so the stuck helpers end.
+  testing::FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  if (!hang.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  const std::string& target = hang.Target();
 
   // A copy of the program with its helper, so that its helpers can be told from any other.
   const std::filesystem::path program = folder.Path() / "quarvelin-drives";
@@ -92,16 +84,7 @@ TEST(StuckHelpersAcrossRuns, RepeatedRunsLeaveOneStuckHelperPerDeadMount) {
 
   // "/" and the dead mount only, so that mounts other tests make cannot take the letters.
   const std::string table = (folder.Path() / "dead.mountinfo").string();
-  {
-    std::ifstream live("/proc/self/mountinfo");
-    std::ofstream kept(table);
-    for (std::string line; std::getline(live, line);) {
-      std::istringstream fields(line);
-      std::string field, mountPoint;
-      for (int i = 0; i < 5 && fields >> field; ++i) mountPoint = field;
-      if (mountPoint == "/" || mountPoint == target) kept << line << '\n';
-    }
-  }
+  testing::WriteLiveTableOf(table, target);
   for (int run = 0; run < 4; ++run) {
     const ProgramRun result =
         RunProgramWith({program.string(), "--records", "--tab-file", table}, "XDG_RUNTIME_DIR=" + runtime);
