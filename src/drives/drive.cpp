@@ -151,8 +151,8 @@ void TakeOrigin(Drive& drive, const std::optional<DriveOrigin>& origin) {
   SetText(drive.source, origin->source);
   SetText(drive.uuid, origin->uuid);
   drive.device = origin->device;
-  SetText(drive.fileSystem, origin->fileSystem.empty() ? std::string_view(drive.volumeFileSystem)
-                                                       : std::string_view(origin->fileSystem));
+  SetText(drive.fileSystem,
+          origin->fileSystem.empty() ? std::string_view(drive.volumeFileSystem) : std::string_view(origin->fileSystem));
   if (!origin->identity.empty()) SetText(drive.identity, origin->identity);
 }
 
