@@ -256,9 +256,12 @@ TEST_F(ProbeHelperTest, SlowAndDeadMountsHoldBackNoOtherMountsAnswer) {
   table.Write({fresh.Target(), "/slow300", "/slow600", "/hang/x"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
   Survey(drives);
-  // Helpers to replace the stuck ones have started by now.
-  std::this_thread::sleep_for(milliseconds(500));
-  Survey(drives);
+  // Helpers beside those on stalled calls have started by now, and the slow mount's figures, taken
+  // in the long first pass, have been renewed at the pace of the passes.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::this_thread::sleep_for(milliseconds(500));
+    Survey(drives);
+  }
   int staleAnswers = 0;
   for (int pass = 0; pass < 20; ++pass) {
     fresh.Write();
