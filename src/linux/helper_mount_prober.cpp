@@ -55,7 +55,8 @@ void HelperMountProber::BeginPass() {
   firstPass_ = false;
 }
 
-void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere) {
+void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere,
+                            bool network) {
   SlotState& state = slots_[Index(slot)];
   if (state.key != key) {
     ReleaseClaim(state);
@@ -64,6 +65,7 @@ void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest
   }
   state.asked = true;
   state.stuckElsewhere = stuckElsewhere;
+  state.network = network;
   if (!state.waiting) {
     state.waiting = true;
     state.silentSince = Clock::now();
@@ -289,8 +291,9 @@ void HelperMountProber::NoteBroken(int index, const std::string& what, bool atOn
   LeaveHelperBehind(index, std::nullopt);
 }
 
-// Sends every request waiting for a helper; those of mounts that were slow go last, so that
-// the others' answers are not held back by them. A mount that cannot be claimed now waits.
+// Sends every request waiting for a helper: local mounts, then network mounts, then those that
+// were slow, so that the others' answers are not held back by them. A mount that cannot be
+// claimed now waits.
 bool HelperMountProber::SendBatch(int index) {
   Helper& helper = *helpers_[Index(index)];
   ++serial_;
@@ -299,10 +302,10 @@ bool HelperMountProber::SendBatch(int index) {
   helper.done = 0;
   helper.stalledSlot = -1;
   const auto now = Clock::now();
-  for (const bool slow : {false, true}) {
+  for (const int rank : {0, 1, 2}) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       SlotState& slot = slots_[i];
-      if (slot.slow != slow || !IsSendable(slot) || !ClaimToSend(slot)) continue;
+      if ((slot.slow ? 2 : slot.network ? 1 : 0) != rank || !IsSendable(slot) || !ClaimToSend(slot)) continue;
       AddRequest(message_, static_cast<int>(i), slot.request);
       slot.helper = index;
       slot.sentAt = now;

@@ -99,8 +99,10 @@ class HelperMountProber {
   void BeginPass();
   // Asks for the mount in a slot (0..25) in this pass. A new key is a new mount: what the slot
   // knew is dropped. A mount that a helper of another run is stuck on is unreachable at once and
-  // not asked.
-  void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false);
+  // not asked. A network mount (more likely to hang than a local one) goes after the local ones
+  // in a batch, so that a first pass over dead network mounts holds back no local disk.
+  void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
+           bool network = false);
   bool AskedThisPass(int slot) const { return slots_[Index(slot)].asked; }
   // Sends what was asked and takes answers until all came or the pass's time is up.
   void Exchange();
@@ -145,6 +147,7 @@ class HelperMountProber {
     Clock::time_point silentSince;  // since it was asked without an answer
     Clock::time_point sentAt;       // its latest request went to a helper
     bool slow = false;              // its latest answer came after the pass that asked: asked last in a batch
+    bool network = false;           // asked after the local mounts
     bool stuckElsewhere = false;    // a helper of another run is stuck on it
     bool claimed = false;           // claimed against other runs (see ProbeClaims)
     bool claimBusy = false;         // another run's probe of it is under way

@@ -194,8 +194,11 @@ void LinuxDriveSystem::AskProbe(Slot& slot) {
   request_.target.assign(slot.mount.target);
   request_.mountId = slot.mount.id;
   PrepareNames(slot);
-  prober_.Ask(IndexOf(slot), slot.key, request_,
-              notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno)));
+  // The note also holds this run's own stuck helpers; only another run's make a mount stuck elsewhere.
+  const bool ours =
+      std::any_of(noted_.begin(), noted_.end(), [&](const auto& helper) { return helper.key == slot.key; });
+  const bool stuckElsewhere = !ours && notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno));
+  prober_.Ask(IndexOf(slot), slot.key, request_, stuckElsewhere, slot.kind == kDriveRemote);
 }
 
 // The slot's answer in this survey; a drive not asked ahead (removable, CD-ROM) is asked now.

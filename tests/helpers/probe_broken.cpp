@@ -3,8 +3,8 @@
 //
 //   garbage    answers each request with bytes that are no answer
 //   silent     reads the requests and never answers
-//   oversized  answers with a message longer than any answer may be
 //   short      answers with an answer cut short
+//   long       answers with a whole header followed by bytes that are no answer
 //
 // Each start adds one byte to "<its own path>.starts", so that a test can count its starts.
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,15 @@ void CountStart(const std::string& self) {
 
 // The answer to a request: its serial copied from the request, as a real answer's header starts.
 std::vector<char> AnswerTo(const std::string& mode, const std::vector<char>& request) {
-  if (mode == "oversized") return std::vector<char>(300 * 1024, 'x');
-  if (mode == "short") {
+  if (mode == "short" || mode == "long") {
     std::vector<char> answer{'1', 'A', 'V', 'Q'};  // the answers' tag, then the request's serial
     answer.insert(answer.end(), request.begin() + 4, request.begin() + 8);
-    answer.push_back(0);  // the rest of the header is missing
+    if (mode == "short") {
+      answer.push_back(0);  // the rest of the header is missing
+      return answer;
+    }
+    const char rest[] = {-1, -1, -1, -1, 1, 'x', 'y', 'z'};  // no stalled slot, complete; then junk
+    answer.insert(answer.end(), std::begin(rest), std::end(rest));
     return answer;
   }
   return std::vector<char>{'h', 'e', 'l', 'l', 'o', '\n'};
