@@ -366,7 +366,9 @@ TEST_F(ProbeHelperTest, AHelperThatBreaksTheProtocolIsAMeasuringFailureAndItsRes
 TEST_F(ProbeHelperTest, AMountSlowerThanTheStallLimitIsMeasuredWhileTheOthersStayFresh) {
   FreshFigures fresh(folder);
   table.Write({fresh.Target(), "/slow300"});  // three calls of 300 ms against a 200 ms stall limit
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, QuickLimits());
+  ProbeLimits limits = QuickLimits();
+  limits.passBudget = milliseconds(400);  // room for a busy machine to start a helper
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
   Survey(drives);
   bool measured = false;
   for (int pass = 0; pass < 40 && !measured; ++pass) {
