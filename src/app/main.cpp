@@ -8,11 +8,15 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/thread_room.h"
 #include "base/program_version.h"
 #include "desktop/linux_machine.h"
 #include "linux/quit_signals_linux.h"
 
 namespace {
+
+// Threads the window runs at once at least: its own, Qt's bus connection and a spare for drawing.
+constexpr int kThreadsNeeded = 3;
 
 int PrintTo(std::FILE* stream, std::string_view text, int status) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
@@ -21,6 +25,9 @@ int PrintTo(std::FILE* stream, std::string_view text, int status) {
 
 // The platform, when the program chooses it, goes to Qt as its own -platform option.
 int RunWindows(int argc, char** argv, std::optional<std::string_view> platform) {
+  if (const std::string problem = quarvelin::ThreadRoomProblem(kThreadsNeeded); !problem.empty())
+    return PrintTo(stderr, quarvelin::NoThreadRoomText(problem), EXIT_FAILURE);
+  quarvelin::EndWhenQtCannotStartAThread();
   std::vector<char*> qtArguments(argv, argv + argc);
   std::string platformOption = "-platform";
   std::string platformName(platform.value_or(""));

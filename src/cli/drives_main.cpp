@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -103,11 +104,14 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
   return {quarvelin::FormatTable(survey, style)};
 }
 
-// One survey, so one wait: a drive that has not answered when it ends is unreachable, and a dead
-// mount costs the probe helper's stall limit once.
-quarvelin::ProbeLimits OneSurveyLimits() {
+// One survey, so one wait, for slow mounts too, up to the timeout: a drive that has not answered
+// when it ends is unreachable. A call is reported stalled (and noted for other runs) well within
+// the timeout, so that a helper left in a dead mount at the end is known to the next run.
+quarvelin::ProbeLimits OneSurveyLimits(int timeoutMs) {
   quarvelin::ProbeLimits limits;
-  limits.firstPassWait = std::chrono::milliseconds(3000);
+  limits.firstPassWait = std::chrono::milliseconds(timeoutMs);
+  limits.waitForStalledCalls = true;
+  limits.stallLimit = std::min(limits.stallLimit, std::chrono::milliseconds(std::max(1, timeoutMs * 4 / 5)));
   limits.unreachableAfter = std::chrono::milliseconds(0);
   return limits;
 }
@@ -120,7 +124,7 @@ quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
 
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
-  quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits());
+  quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits(options.timeoutMs));
   system.AskEveryDriveAhead(options.all);
   system.SurveyAnotherMachinesTable(options.tabFile.has_value());
   quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);

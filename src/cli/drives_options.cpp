@@ -30,6 +30,8 @@ constexpr std::string_view kHelp =
     "  -c, --critical N      used share in percent from which --check is CRITICAL (default 95)\n"
     "      --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
     "                        mounts that are not on this machine cannot be measured\n"
+    "      --timeout SECONDS  how long to wait for slow mounts (default 5); a mount that has\n"
+    "                        not answered by then is unreachable\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -38,7 +40,7 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
     "2 when the mount table cannot be read, 3 when the output cannot be written,\n"
-    "4 when the probe helper (quarvelin-probe) cannot be started.\n"
+    "4 when the probe helper (quarvelin-probe) cannot be started or does not work.\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 
 // An option that takes a value: "--name VALUE", "--name=VALUE", "-n VALUE" or "-nVALUE".
@@ -79,6 +81,14 @@ std::optional<int> LevelOf(std::string_view text) {
   return level;
 }
 
+// Seconds as a whole or decimal number above 0 and at most an hour, in milliseconds.
+std::optional<int> MillisecondsOf(std::string_view text) {
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 3600) return std::nullopt;
+  return std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+}
+
 // The message followed by the value in single quotes.
 std::string WithQuoted(std::string_view message, std::string_view value) {
   std::string text(message);
@@ -109,6 +119,14 @@ std::string ReadLevel(std::optional<std::string_view> value, std::string_view na
   const auto read = LevelOf(*value);
   if (!read) return WithQuoted("option " + std::string(name) + " takes a whole number from 0 to 100, not ", *value);
   level = *read;
+  return {};
+}
+
+std::string ReadTimeout(std::optional<std::string_view> value, int& timeoutMs) {
+  if (!value) return "option --timeout needs a number of seconds";
+  const auto read = MillisecondsOf(*value);
+  if (!read) return WithQuoted("option --timeout takes a number of seconds above 0 and up to 3600, not ", *value);
+  timeoutMs = *read;
   return {};
 }
 
@@ -195,6 +213,8 @@ class ArgumentReader {
     if (ValueOption tab("--tab-file"); tab.Match(arguments_, index, value)) {
       if (!value || value->empty()) return "option --tab-file needs a file name";
       options_.tabFile = std::string(*value);
+    } else if (ValueOption timeout("--timeout"); timeout.Match(arguments_, index, value)) {
+      return ReadTimeout(value, options_.timeoutMs);
     } else if (ValueOption warning("--warning", "-w"); warning.Match(arguments_, index, value)) {
       return ReadLevel(value, warning.Name(), options_.warningLevel);
     } else if (ValueOption critical("--critical", "-c"); critical.Match(arguments_, index, value)) {

@@ -16,6 +16,7 @@ enum class OutputForm { kTable, kRecords, kJson, kPrometheus, kCheck };
 
 inline constexpr int kDefaultWarningLevel = settings::kWarningLevel.initial;  // as the window starts
 inline constexpr int kDefaultCriticalLevel = 95;
+inline constexpr int kDefaultTimeoutMs = 5000;  // as the node exporter's mount timeout
 
 struct DrivesOptions {
   OutputForm form = OutputForm::kTable;
@@ -23,6 +24,7 @@ struct DrivesOptions {
   std::optional<std::string> tabFile;         // a saved mount table in place of the live one
   int warningLevel = kDefaultWarningLevel;    // used % from which a drive's figure is red, or --check warns
   int criticalLevel = kDefaultCriticalLevel;  // used % from which --check is critical
+  int timeoutMs = kDefaultTimeoutMs;          // --timeout: how long slow mounts are waited for
   SizeUnits units = SizeUnits::kWindow;
   std::vector<std::string> types;          // -t: only these file system types
   std::vector<std::string> excludedTypes;  // -x: not these

@@ -15,14 +15,17 @@ constexpr int kIdleReapTries = 20;
 constexpr auto kIdleReapPause = std::chrono::milliseconds(1);
 // The first pause before a helper is started again after one failed; it doubles with each failure.
 constexpr auto kFirstRestartPause = std::chrono::milliseconds(50);
-// Helpers in a row that end before answering, after which no helper counts as able to start.
+// Helpers in a row that end (or stay silent) before answering, after which no helper counts as
+// able to start.
 constexpr int kEarlyEndsToReport = 2;
+// How often a pass tries again to claim a mount whose probe another run has under way.
+constexpr auto kClaimRetry = std::chrono::milliseconds(10);
 
 }  // namespace
 
 HelperMountProber::HelperMountProber(std::string helperPath, ProbeLimits limits)
-    : helperPath_(std::move(helperPath)), limits_(limits) {
-  leftBehind_.reserve(limits_.maxLeftBehind + kHelperCount);
+    : helperPath_(std::move(helperPath)), limits_(limits), period_(limits.shortestPeriod) {
+  leftBehind_.reserve(limits_.maxHelperProcesses + kMaxHelpers);
 }
 
 HelperMountProber::~HelperMountProber() {
@@ -41,22 +44,28 @@ HelperMountProber::~HelperMountProber() {
 
 void HelperMountProber::BeginPass() {
   ++pass_;
+  const auto now = Clock::now();
+  if (!firstPass_) period_ = std::max<Clock::duration>(limits_.shortestPeriod, now - passStartedAt_);
+  passStartedAt_ = now;
   ReapLeftBehind();
   CollectAll();
   ReleaseBehindSlowMounts();
   for (auto& slot : slots_) slot.asked = false;
-  deadline_ = Clock::now() + (firstPass_ ? limits_.firstPassWait : limits_.passBudget);
+  deadline_ = now + (firstPass_ ? limits_.firstPassWait : limits_.passBudget);
   firstPass_ = false;
 }
 
-void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere) {
+void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere,
+                            bool network) {
   SlotState& state = slots_[Index(slot)];
   if (state.key != key) {
+    ReleaseClaim(state);
     state = SlotState{};
     state.key = key;
   }
   state.asked = true;
   state.stuckElsewhere = stuckElsewhere;
+  state.network = network;
   if (!state.waiting) {
     state.waiting = true;
     state.silentSince = Clock::now();
@@ -69,12 +78,9 @@ void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest
 
 void HelperMountProber::Exchange() {
   for (;;) {
+    TellStuckChange();
     CollectAll();
-    const auto now = Clock::now();
-    for (std::size_t i = 0; i < helpers_.size(); ++i) {
-      if (helpers_[i] && helpers_[i]->busy && now - helpers_[i]->heardAt > limits_.silenceLimit)
-        LeaveHelperBehind(static_cast<int>(i), std::nullopt);  // frozen as a whole
-    }
+    CheckHelpers();
     if (HasRequestToSend()) {
       const int index = IdleHelper();
       if (index != kNoHelper && !SendBatch(index)) {
@@ -82,21 +88,46 @@ void HelperMountProber::Exchange() {
         continue;
       }
     }
-    if (!AnyAskedInFlight()) {
+    const auto now = Clock::now();
+    auto until = deadline_;
+    if (AnyAwaitingClaim()) until = std::min(until, now + kClaimRetry);
+    if (!AnyAskedInFlight() && !AnyAwaitingClaim()) {
       // A helper that ended before answering is tried again within a first pass's long wait.
-      if (!HasRequestToSend() || !startFailure_.empty() || failedStarts_ == 0 || nextStartAt_ >= deadline_) {
-        KeepAnIdleHelper();
-        return;
-      }
-      if (!WaitForAnswers(nextStartAt_)) return;
-      continue;
+      if (!HasRequestToSend() || !startFailure_.empty() || failedStarts_ == 0 || nextStartAt_ >= deadline_) break;
+      until = nextStartAt_;
     }
-    if (Clock::now() >= deadline_) {
-      KeepAnIdleHelper();
-      return;
-    }
-    if (!WaitForAnswers(deadline_)) return;
+    if (now >= deadline_) break;
+    if (!WaitForAnswers(until)) return;
   }
+  KeepAnIdleHelper();
+  TellStuckChange();
+}
+
+// Helpers silent for too long are frozen (or, never having answered, broken); a stalled call past
+// the call limit is on a dead mount.
+void HelperMountProber::CheckHelpers() {
+  const auto now = Clock::now();
+  for (std::size_t i = 0; i < helpers_.size(); ++i) {
+    if (!helpers_[i] || !helpers_[i]->busy) continue;
+    Helper& helper = *helpers_[i];
+    const int index = static_cast<int>(i);
+    if (now - helper.heardAt > limits_.silenceLimit) {
+      if (helper.answered) {
+        LeaveHelperBehind(index, std::nullopt);  // frozen as a whole
+      } else {
+        NoteBroken(index, "does not answer", false);
+      }
+    } else if (helper.stalledSlot >= 0 && now - helper.stalledAt > limits_.callLimit - limits_.stallLimit) {
+      const SlotState& slot = slots_[Index(helper.stalledSlot)];
+      LeaveHelperBehind(index, slot.helper == index ? std::optional(slot.key) : std::nullopt);
+    }
+  }
+}
+
+void HelperMountProber::TellStuckChange() {
+  if (toldGeneration_ == stuckGeneration_) return;
+  toldGeneration_ = stuckGeneration_;
+  if (onStuckChange_) onStuckChange_();
 }
 
 // Starts a helper while every one is busy (on slow mounts), so that the next pass finds one ready.
@@ -110,7 +141,7 @@ void HelperMountProber::KeepAnIdleHelper() {
 // quietest helper would pass the silence limit); false when the wait is to end because the program
 // is asked to end. A signal ends the wait early; the caller looks again.
 bool HelperMountProber::WaitForAnswers(Clock::time_point until) const {
-  std::array<pollfd, kHelperCount + 1> waits{};
+  std::array<pollfd, kMaxHelpers + 1> waits{};
   nfds_t count = 0;
   for (const auto& helper : helpers_) {
     if (!helper || !helper->busy) continue;
@@ -129,7 +160,10 @@ HelperMountProber::Status HelperMountProber::StatusOf(int slot) const {
   if (state.stuckElsewhere) return Status::kUnreachable;
   // No helper can be started (or each ends before answering): nothing will answer.
   if (state.waiting && !startFailure_.empty()) return Status::kUnreachable;
-  if (state.waiting && Clock::now() - state.silentSince > limits_.unreachableAfter) return Status::kUnreachable;
+  const auto now = Clock::now();
+  if (state.waiting && now - state.silentSince > limits_.unreachableAfter) return Status::kUnreachable;
+  // Figures older than two refresh periods are not current: the mount is not answering.
+  if (state.waiting && state.hasResult && now - state.resultAt > 2 * period_) return Status::kUnreachable;
   return state.hasResult ? Status::kMeasured : Status::kWaiting;
 }
 
@@ -155,6 +189,11 @@ std::vector<HelperMountProber::StuckHelper> HelperMountProber::StuckHelpers() {
   std::vector<StuckHelper> stuck;
   for (const LeftBehind& left : leftBehind_)
     if (left.stuckKey) stuck.push_back({left.pid, *left.stuckKey});
+  for (std::size_t i = 0; i < helpers_.size(); ++i) {
+    if (!helpers_[i] || helpers_[i]->stalledSlot < 0) continue;
+    const SlotState& slot = slots_[Index(helpers_[i]->stalledSlot)];
+    if (slot.helper == static_cast<int>(i)) stuck.push_back({helpers_[i]->process.Pid(), slot.key});
+  }
   return stuck;
 }
 
@@ -171,12 +210,28 @@ bool HelperMountProber::HasRequestToSend() const {
   return std::any_of(slots_.begin(), slots_.end(), [&](const SlotState& slot) { return IsSendable(slot); });
 }
 
+// A slot whose call has stalled holds a pass only when the pass waits for stalled calls.
+bool HelperMountProber::HoldsThePass(const SlotState& slot) const {
+  if (!slot.asked || !slot.waiting || slot.helper == kNoHelper) return false;
+  const Helper& helper = *helpers_[Index(slot.helper)];
+  return limits_.waitForStalledCalls || helper.stalledSlot != static_cast<int>(&slot - slots_.data());
+}
+
 bool HelperMountProber::AnyAskedInFlight() const {
+  return std::any_of(slots_.begin(), slots_.end(), [&](const SlotState& slot) { return HoldsThePass(slot); });
+}
+
+bool HelperMountProber::AnyAwaitingClaim() const {
   return std::any_of(slots_.begin(), slots_.end(),
-                     [](const SlotState& slot) { return slot.asked && slot.waiting && slot.helper != kNoHelper; });
+                     [&](const SlotState& slot) { return slot.claimBusy && IsSendable(slot); });
 }
 
 void HelperMountProber::StartHelper() { IdleHelper(); }
+
+std::size_t HelperMountProber::WorkingHelpers() const {
+  return static_cast<std::size_t>(std::count_if(helpers_.begin(), helpers_.end(),
+                                                [](const auto& helper) { return helper && helper->stalledSlot < 0; }));
+}
 
 // An idle helper to send to: one that serves, or a fresh one while the caps allow; kNoHelper when
 // every helper is busy or none may be started now.
@@ -190,7 +245,8 @@ int HelperMountProber::IdleHelper() {
     auto started = ProbeHelperProcess::Start(helperPath_, &error);
     if (!started) {
       NoteStartFailed("cannot start the probe helper " + (helperPath_.empty() ? "(its path is unknown)" : helperPath_) +
-                      ": " + std::strerror(error));
+                          ": " + std::strerror(error),
+                      limits_.restartBackoffLimit);
       return kNoHelper;
     }
     helpers_[i].emplace(std::move(*started));
@@ -199,45 +255,102 @@ int HelperMountProber::IdleHelper() {
   return kNoHelper;
 }
 
-// Any helper may get stuck and be left behind: those left behind and those working stay within the cap.
-bool HelperMountProber::MayStart() const {
-  const auto working =
-      std::count_if(helpers_.begin(), helpers_.end(), [](const auto& helper) { return helper.has_value(); });
-  if (leftBehind_.size() + static_cast<std::size_t>(working) >= limits_.maxLeftBehind) return false;
+// Working helpers and those left behind frozen stay within the cap, and so do all helper
+// processes of this run; helpers stuck on a mount known dead (one per mount) count only there.
+bool HelperMountProber::MayStart() {
+  const std::size_t working = WorkingHelpers();
+  if (working >= kHelperCount) return false;
+  const auto frozen = static_cast<std::size_t>(
+      std::count_if(leftBehind_.begin(), leftBehind_.end(), [](const LeftBehind& left) { return !left.stuckKey; }));
+  if (frozen + working >= limits_.maxLeftBehind) return false;
+  const auto processes =
+      leftBehind_.size() + static_cast<std::size_t>(std::count_if(helpers_.begin(), helpers_.end(),
+                                                                  [](const auto& h) { return h.has_value(); }));
+  if (processes >= limits_.maxHelperProcesses) {
+    limitFailure_ = std::to_string(processes) +
+                    " probe helpers are stuck on mounts that do not answer; no more are started until one ends";
+    return false;
+  }
+  limitFailure_.clear();
   return failedStarts_ == 0 || Clock::now() >= nextStartAt_;
 }
 
 // Spaces the next start out: the pause doubles with each failure in a row, up to the limit.
-void HelperMountProber::NoteStartFailed(std::string reason) {
+void HelperMountProber::NoteStartFailed(std::string reason, std::chrono::milliseconds backoffLimit) {
   ++failedStarts_;
   const int doublings = std::min(failedStarts_ - 1, 16);
-  nextStartAt_ = Clock::now() + std::min<std::chrono::milliseconds>(kFirstRestartPause * (1 << doublings),
-                                                                    limits_.restartBackoffLimit);
+  nextStartAt_ =
+      Clock::now() + std::min<std::chrono::milliseconds>(kFirstRestartPause * (1 << doublings), backoffLimit);
   if (!reason.empty()) startFailure_ = std::move(reason);
 }
 
-// Sends every request waiting for a helper; those of mounts that were slow go last, so that
-// the others' answers are not held back by them.
+// A helper that breaks the protocol is not ours as built, or not working: a broken installation.
+void HelperMountProber::NoteBroken(int index, const std::string& what, bool atOnce) {
+  const bool report = atOnce || failedStarts_ + 1 >= kEarlyEndsToReport;
+  NoteStartFailed(report ? "the probe helper " + helperPath_ + " " + what : std::string(), limits_.brokenBackoffLimit);
+  LeaveHelperBehind(index, std::nullopt);
+}
+
+// Sends every request waiting for a helper: local mounts, then network mounts, then those that
+// were slow, so that the others' answers are not held back by them. A mount that cannot be
+// claimed now waits.
 bool HelperMountProber::SendBatch(int index) {
   Helper& helper = *helpers_[Index(index)];
   ++serial_;
   BeginRequests(message_, {serial_, static_cast<std::uint32_t>(limits_.stallLimit.count())});
   helper.count = 0;
   helper.done = 0;
-  for (const bool slow : {false, true}) {
+  helper.stalledSlot = -1;
+  const auto now = Clock::now();
+  for (const int rank : {0, 1, 2}) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       SlotState& slot = slots_[i];
-      if (slot.slow != slow || !IsSendable(slot)) continue;
+      if ((slot.slow ? 2 : slot.network ? 1 : 0) != rank || !IsSendable(slot) || !ClaimToSend(slot)) continue;
       AddRequest(message_, static_cast<int>(i), slot.request);
       slot.helper = index;
+      slot.sentAt = now;
       helper.order[Index(helper.count++)] = static_cast<std::int8_t>(i);
     }
   }
+  if (helper.count == 0) return true;  // every mount waits for another run's probe
   helper.busy = true;
   helper.serial = serial_;
   helper.pass = pass_;
-  helper.heardAt = Clock::now();
+  helper.heardAt = now;
   return helper.process.Send(message_);
+}
+
+// Claims the slot's mount against other runs; false when it is not to be sent now.
+bool HelperMountProber::ClaimToSend(SlotState& slot) {
+  slot.claimBusy = false;
+  if (!claims_ || slot.claimed || slot.request.mountId == 0) return true;
+  switch (claims_->TryClaim(slot.request.mountId)) {
+    case ProbeClaims::Claim::kClaimed:
+      slot.claimed = true;
+      return true;
+    case ProbeClaims::Claim::kBusy:
+      slot.claimBusy = true;
+      return false;
+    case ProbeClaims::Claim::kStuck:
+      slot.stuckElsewhere = true;
+      return false;
+  }
+  return false;
+}
+
+void HelperMountProber::ReleaseClaim(SlotState& slot) {
+  if (!slot.claimed) return;
+  slot.claimed = false;
+  if (claims_) claims_->Release(slot.request.mountId);
+}
+
+// The mounts queued in the helper's batch from the position on are asked again elsewhere.
+void HelperMountProber::ReleaseQueuedBehind(int index, int from) {
+  const Helper& helper = *helpers_[Index(index)];
+  for (int queued = from; queued < helper.count; ++queued) {
+    SlotState& slot = slots_[Index(helper.order[Index(queued)])];
+    if (slot.helper == index) slot.helper = kNoHelper;
+  }
 }
 
 // A helper still on a batch from an earlier pass keeps only the mount it works on; the mounts
@@ -247,15 +360,14 @@ void HelperMountProber::ReleaseBehindSlowMounts() {
     if (!helpers_[i] || !helpers_[i]->busy || helpers_[i]->pass == pass_) continue;
     Helper& helper = *helpers_[i];
     if (helper.done < helper.count) slots_[Index(helper.order[Index(helper.done)])].slow = true;
-    for (int queued = helper.done + 1; queued < helper.count; ++queued) {
-      SlotState& slot = slots_[Index(helper.order[Index(queued)])];
-      if (slot.helper == static_cast<int>(i)) slot.helper = kNoHelper;
-    }
+    ReleaseQueuedBehind(static_cast<int>(i), helper.done + 1);
   }
 }
 
-// Takes what the helpers have sent; notices helpers that have gone.
+// Takes what the helpers have sent; notices helpers that have gone. What is taken now came after
+// the latest look, which is how old its figures are at most.
 void HelperMountProber::CollectAll() {
+  cameAfter_ = std::exchange(lookedAt_, Clock::now());
   for (std::size_t i = 0; i < helpers_.size(); ++i)
     if (helpers_[i]) Receive(static_cast<int>(i));
 }
@@ -271,9 +383,13 @@ void HelperMountProber::Receive(int index) {
         if (!helpers_[Index(index)]->answered) {
           NoteStartFailed(failedStarts_ + 1 >= kEarlyEndsToReport
                               ? "the probe helper " + helperPath_ + " ends before it answers"
-                              : std::string());
+                              : std::string(),
+                          limits_.restartBackoffLimit);
         }
         LeaveHelperBehind(index, std::nullopt);
+        return;
+      case ProbeHelperProcess::Received::kOversized:
+        NoteBroken(index, "sends messages that are not its answers (too long)", true);
         return;
       case ProbeHelperProcess::Received::kMessage:
         TakeAnswer(index, size);
@@ -287,13 +403,9 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
   ProbeMessageReader reader(std::string_view(received_.data(), size));
   ProbeAnswerHeader header;
   if (!helper.busy || !reader.ReadHeader(header) || header.serial != helper.serial) {
-    LeaveHelperBehind(index, std::nullopt);
+    NoteBroken(index, "sends messages that are not its answers", true);
     return;
   }
-  helper.answered = true;
-  helper.heardAt = Clock::now();
-  failedStarts_ = 0;
-  startFailure_.clear();
   int answered = 0;
   while (reader.ReadAnswer(answered, scratch_)) {
     if (helper.done < helper.count && helper.order[Index(helper.done)] == answered) ++helper.done;
@@ -301,15 +413,27 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     if (slot.helper != index) continue;  // asked elsewhere by now, or the slot has another mount
     std::swap(slot.result, scratch_);
     slot.hasResult = true;
+    slot.resultAt = std::max(slot.sentAt, cameAfter_);
     slot.waiting = false;
     slot.helper = kNoHelper;
     slot.slow = helper.pass != pass_;
+    ReleaseClaim(slot);
   }
   if (reader.Broken()) {
-    LeaveHelperBehind(index, std::nullopt);
-  } else if (header.stuckSlot >= 0) {
-    const SlotState& stuck = slots_[Index(header.stuckSlot)];
-    LeaveHelperBehind(index, stuck.helper == index ? std::optional(stuck.key) : std::nullopt);
+    NoteBroken(index, "sends messages that are not its answers", true);
+    return;
+  }
+  helper.answered = true;
+  helper.heardAt = Clock::now();
+  failedStarts_ = 0;
+  startFailure_.clear();
+  if (helper.stalledSlot >= 0 &&
+      (helper.done >= helper.count || helper.order[Index(helper.done)] != helper.stalledSlot)) {
+    helper.stalledSlot = -1;  // the stalled call came back
+    ++stuckGeneration_;
+  }
+  if (header.stalledSlot >= 0) {
+    TakeStall(index, header.stalledSlot);
   } else if (header.complete) {
     helper.busy = false;
     for (auto& slot : slots_)
@@ -317,9 +441,31 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
   }
 }
 
+// A call past the stall limit: its mount is not answering for now, the mounts queued behind it
+// go elsewhere, and the call goes on.
+void HelperMountProber::TakeStall(int index, int stalled) {
+  Helper& helper = *helpers_[Index(index)];
+  if (helper.done >= helper.count || helper.order[Index(helper.done)] != stalled) {
+    NoteBroken(index, "sends messages that are not its answers", true);
+    return;
+  }
+  SlotState& slot = slots_[Index(stalled)];
+  if (slot.helper != index) {
+    // Busy on a mount asked elsewhere by now: of no more use.
+    LeaveHelperBehind(index, std::nullopt);
+    return;
+  }
+  helper.stalledSlot = stalled;
+  helper.stalledAt = Clock::now();
+  slot.slow = true;
+  ReleaseQueuedBehind(index, helper.done + 1);
+  ++stuckGeneration_;
+}
+
 // Kills the helper and keeps its id until it has ended; what it was asked goes to the next one.
 void HelperMountProber::LeaveHelperBehind(int index, std::optional<std::uint64_t> stuckKey) {
   std::optional<Helper>& helper = helpers_[Index(index)];
+  if (helper->stalledSlot >= 0) ++stuckGeneration_;
   for (auto& slot : slots_) {
     if (slot.helper != index) continue;
     slot.helper = kNoHelper;

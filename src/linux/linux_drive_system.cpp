@@ -33,6 +33,8 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
       udev_(std::move(udevDiskFolder)),
       prober_(std::move(probeHelperPath), limits) {
   mountOf_.fill(kNoMount);
+  prober_.ClaimMountsWith(&notes_);
+  prober_.OnStuckHelpersChange([this] { NoteStuckHelpers(); });
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
@@ -50,11 +52,11 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
   for (std::size_t letter = 0; letter < slots_.size(); ++letter)
     if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
   prober_.Exchange();
-  NoteStuckHelpers();
   return mask;
 }
 
-// Tells other runs of this run's helpers that got stuck on a mount, and of those that have ended.
+// Tells other runs of this run's helpers that got stuck on a mount (or whose call stalled), and of
+// those that have ended (or whose call came back); called by the prober as soon as that changes.
 void LinuxDriveSystem::NoteStuckHelpers() {
   if (prober_.StuckHelpersGeneration() == notedGeneration_) return;
   notedGeneration_ = prober_.StuckHelpersGeneration();
@@ -210,8 +212,11 @@ void LinuxDriveSystem::AskProbe(Slot& slot) {
   request_.target.assign(slot.mount.target);
   request_.mountId = slot.mount.id;
   PrepareNames(slot);
-  prober_.Ask(IndexOf(slot), slot.key, request_,
-              notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno)));
+  // The note also holds this run's own stuck helpers; only another run's make a mount stuck elsewhere.
+  const bool ours =
+      std::any_of(noted_.begin(), noted_.end(), [&](const auto& helper) { return helper.key == slot.key; });
+  const bool stuckElsewhere = !ours && notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno));
+  prober_.Ask(IndexOf(slot), slot.key, request_, stuckElsewhere, slot.kind == kDriveRemote);
 }
 
 // The slot's answer in this survey; a drive not asked ahead (removable, CD-ROM) is asked now.

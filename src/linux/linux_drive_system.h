@@ -27,10 +27,10 @@ namespace quarvelin {
 // its first entry, its sizes, its device's names) are asked once per survey by the probe helper
 // process (HelperMountProber), so no mount can hold this process: LogicalDrives sends the
 // requests of all drives at once and waits at most the pass budget. A drive whose answer has not
-// come yet keeps its last figures; one that has never answered has no figures yet (its queries
-// fail as a drive that cannot be measured); one that has not answered for longer than the
-// unreachable limit is unreachable. Removable and CD-ROM drives are probed only when the caller
-// goes on to examine them.
+// come yet keeps its last figures for up to two refresh periods; one that has never answered has
+// no figures yet (its queries fail as a drive that cannot be measured); one whose figures are
+// older, or that has not answered for longer than the unreachable limit, is unreachable. Removable and CD-ROM drives
+// are probed only when the caller goes on to examine them.
 class LinuxDriveSystem : public DriveSystem {
  public:
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",

@@ -98,10 +98,10 @@ ProbeHelperProcess::Received ProbeHelperProcess::TryReceive(std::span<char> buff
       size = static_cast<std::size_t>(got);
       return Received::kMessage;
     }
+    if (got > 0) return Received::kOversized;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::kNothing;
-    // Closed, failed, or a message too long to be one of ours.
-    return Received::kEnded;
+    return Received::kEnded;  // closed or failed
   }
 }
 

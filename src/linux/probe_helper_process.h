@@ -31,8 +31,9 @@ class ProbeHelperProcess {
 
   // False when the helper is gone or the message cannot be sent.
   bool Send(std::string_view message);
-  enum class Received { kNothing, kMessage, kEnded };
-  // Takes an answer that has come, without waiting. kEnded: the helper is gone.
+  enum class Received { kNothing, kMessage, kEnded, kOversized };
+  // Takes an answer that has come, without waiting. kEnded: the helper is gone; kOversized: a
+  // message longer than the buffer, which no answer of ours is.
   Received TryReceive(std::span<char> buffer, std::size_t& size);
   // Readable when an answer has come or the helper has gone.
   int Fd() const { return socket_.get(); }

@@ -10,12 +10,18 @@ namespace quarvelin {
 namespace {
 
 std::atomic<int> signalPipe{-1};
+std::atomic<bool> requested{false};
+// How long a request may take to be carried out before the program ends without it (its loop may
+// be held where no request is read).
+constexpr unsigned kGraceSeconds = 5;
 
 void NoteSignal(int) {
   const int savedErrno = errno;
   const char byte = 1;
   // A full pipe already holds a request: nothing is lost.
   [[maybe_unused]] const ssize_t written = write(signalPipe.load(), &byte, 1);
+  // SIGALRM keeps its default action: it ends the process when the grace is over.
+  if (!requested.exchange(true)) alarm(kGraceSeconds);
   errno = savedErrno;
 }
 
@@ -32,6 +38,7 @@ LinuxQuitSignals::LinuxQuitSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  signal(SIGALRM, SIG_DFL);
 }
 
 LinuxQuitSignals::~LinuxQuitSignals() {

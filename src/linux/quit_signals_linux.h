@@ -10,8 +10,9 @@
 namespace quarvelin {
 
 // SIGTERM, SIGINT and SIGHUP as quit requests, through a pipe the signal handler writes to (the
-// only thing a handler may safely do). The handlers are in place for the object's lifetime; one
-// object at a time.
+// only thing a handler may safely do). A request that has not ended the program within a grace of
+// a few seconds (its loop held somewhere no request is read) ends it by SIGALRM's default action.
+// The handlers are in place for the object's lifetime; one object at a time.
 class LinuxQuitSignals : public QuitRequests {
  public:
   LinuxQuitSignals();

@@ -10,14 +10,17 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
-#include "base/unique_fd.h"
 #include "linux/file_calls.h"
 
 namespace quarvelin {
 namespace {
 
 constexpr const char* kNoteName = "stuck-helpers";
+constexpr const char* kClaimsName = "probes";
+// How often a run waiting for another run's probe reads the note again.
+constexpr auto kBusyReread = std::chrono::milliseconds(100);
 // Far above any real note (a line per dead mount); a bigger file is not ours.
 constexpr off_t kNoteLimit = 64 * 1024;
 
@@ -26,27 +29,56 @@ bool IsOwnPrivateFolder(const struct stat& status) {
   return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
 }
 
+// Says once per process that a folder or file is refused, so that the user can mend it.
+void SayRefused(const std::string& path) {
+  static bool said = false;
+  if (std::exchange(said, true)) return;
+  const std::string line =
+      "quarvelin: stuck probe helpers are not noted: " + path + " is not a private folder or file of this user's own\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 UniqueFd OpenOwnFolder(const std::string& folder, bool create) {
   if (folder.empty()) return {};
   if (create && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
-  if (!fd || ::fstat(fd.get(), &status) != 0 || !IsOwnPrivateFolder(status)) return {};
-  return fd;
-}
-
-// The note, when it is a regular file of this user that no one else may write.
-UniqueFd OpenNote(const std::string& folder, bool create) {
-  const UniqueFd folderFd = OpenOwnFolder(folder, create);
-  if (!folderFd) return {};
-  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
-  UniqueFd fd(::openat(folderFd.get(), kNoteName, flags, 0600));
-  struct stat status {};
-  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
-      (status.st_mode & 022) != 0 || status.st_nlink != 1 || status.st_size > kNoteLimit) {
+  if (!fd && (errno == ELOOP || errno == ENOTDIR)) SayRefused(folder);
+  if (!fd || ::fstat(fd.get(), &status) != 0) return {};
+  if (!IsOwnPrivateFolder(status)) {
+    SayRefused(folder);
     return {};
   }
   return fd;
+}
+
+// A file of the folder, when it is a regular file of this user that no one else may write.
+UniqueFd OpenOwnFile(const std::string& folder, const char* name, bool create) {
+  const UniqueFd folderFd = OpenOwnFolder(folder, create);
+  if (!folderFd) return {};
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+  UniqueFd fd(::openat(folderFd.get(), name, flags, 0600));
+  if (!fd && errno == ELOOP) SayRefused(folder + "/" + name);
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & 022) != 0 || status.st_nlink != 1 || status.st_size > kNoteLimit) {
+    if (fd) SayRefused(folder + "/" + name);
+    return {};
+  }
+  return fd;
+}
+
+UniqueFd OpenNote(const std::string& folder, bool create) { return OpenOwnFile(folder, kNoteName, create); }
+
+// One byte of the claims file, locked or unlocked for this open file (not for the process, so
+// that the lock is the same whichever thread takes it).
+bool LockByte(int fd, int mountId, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = mountId;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 std::string ReadAll(int fd) {
@@ -98,15 +130,18 @@ class NoteLock {
 }  // namespace
 
 std::string StuckHelperNotes::DefaultFolder() {
-  std::string base;
+  const auto isPrivate = [](const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && IsOwnPrivateFolder(status);
+  };
+  const std::string uid = std::to_string(::geteuid());
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    base = runtime;
-  } else {
-    base = "/run/user/" + std::to_string(::geteuid());
+    if (isPrivate(runtime)) return std::string(runtime) + "/quarvelin";
+  } else if (isPrivate("/run/user/" + uid)) {
+    return "/run/user/" + uid + "/quarvelin";
   }
-  struct stat status {};
-  if (::stat(base.c_str(), &status) != 0 || !IsOwnPrivateFolder(status)) return {};
-  return base + "/quarvelin";
+  // No runtime folder of the user's session: a folder of the user's own, checked when opened.
+  return ::geteuid() == 0 ? "/run/quarvelin" : "/tmp/quarvelin-" + uid;
 }
 
 StuckHelperNotes::StuckHelperNotes(std::string folder) : folder_(std::move(folder)) {}
@@ -137,6 +172,32 @@ void StuckHelperNotes::Load(int fd) {
     }
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
+}
+
+ProbeClaims::Claim StuckHelperNotes::TryClaim(int mountId) {
+  if (!claimsOpened_) {
+    claimsOpened_ = true;
+    if (!folder_.empty()) claims_ = OpenOwnFile(folder_, kClaimsName, true);
+  }
+  if (!claims_ || mountId <= 0 || LockByte(claims_.get(), mountId, F_WRLCK)) return Claim::kClaimed;
+  if (errno != EAGAIN && errno != EACCES) return Claim::kClaimed;  // locks do not work here: no claims
+  // Another run's probe is under way: noted as stalled, or just started.
+  if (std::chrono::steady_clock::now() - readAt_ >= kBusyReread) ReadAgain();
+  return HoldsStuckId(mountId) ? Claim::kStuck : Claim::kBusy;
+}
+
+void StuckHelperNotes::Release(int mountId) {
+  if (claims_ && mountId > 0) LockByte(claims_.get(), mountId, F_UNLCK);
+}
+
+void StuckHelperNotes::ReadAgain() {
+  read_ = false;
+  Refresh(std::chrono::steady_clock::duration::zero());
+}
+
+bool StuckHelperNotes::HoldsStuckId(int mountId) const {
+  return std::any_of(notes_.begin(), notes_.end(),
+                     [&](const StuckHelperNote& note) { return note.mountId == mountId; });
 }
 
 bool StuckHelperNotes::HoldsStuck(int mountId, std::uint64_t devno) const {

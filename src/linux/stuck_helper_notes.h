@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
+#include "linux/helper_mount_prober.h"
+
 namespace quarvelin {
 
 // One probe helper left stuck inside a call on a mount, as noted for other runs of the program.
@@ -18,20 +21,31 @@ struct StuckHelperNote {
   std::uint64_t devno = 0;
 };
 
-// The user's note of probe helpers that are stuck on a mount, kept across runs in
-// "<runtime folder>/quarvelin/stuck-helpers" (the runtime folder: $XDG_RUNTIME_DIR, else
-// /run/user/<uid>). A mount with a stuck helper of any run is not probed again while that helper
-// lives, so that runs every minute (cron, a monitoring agent) leave one helper per dead mount, not
-// one per run. The folder and the note must be the user's own and no one else's to write (mode
-// 0700 folder, no symbolic links); a note that cannot be trusted is ignored, never followed.
+// The user's note of probe helpers that are stuck (or stalled) on a mount, kept across runs in
+// "<folder>/stuck-helpers". The folder: "<runtime folder>/quarvelin" ($XDG_RUNTIME_DIR, else
+// /run/user/<uid>); without a runtime folder (cron, a system timer), /run/quarvelin for root and
+// /tmp/quarvelin-<uid> for other users, made the way tmux makes its socket folder. A mount with a
+// stuck helper of any run is not probed again while that helper lives, so that runs every minute
+// (cron, a monitoring agent) leave one helper per dead mount, not one per run. The folder and the
+// note must be the user's own and no one else's to write (mode 0700 folder, no symbolic links); a
+// folder or note that cannot be trusted is refused (said once on standard error), never followed.
 // Entries whose process has ended (or whose pid now names another process) are dropped.
-class StuckHelperNotes {
+//
+// It also claims each mount before a probe is sent (ProbeClaims): an open-file lock on the byte at
+// the mount id in "<folder>/probes", held while the probe is under way and dropped by the kernel
+// when the run ends, so that runs starting together do not all probe a dead mount.
+class StuckHelperNotes : public ProbeClaims {
  public:
   // The folder for the notes of this user; empty when there is none to trust.
   static std::string DefaultFolder();
 
   // An empty folder keeps no notes.
   explicit StuckHelperNotes(std::string folder);
+  StuckHelperNotes(StuckHelperNotes&&) noexcept = default;
+  StuckHelperNotes& operator=(StuckHelperNotes&&) noexcept = default;
+
+  Claim TryClaim(int mountId) override;
+  void Release(int mountId) override;
 
   // Reads the note again when the last reading is older than the period (so a helper of another
   // run that has ended is noticed); cheap otherwise.
@@ -46,8 +60,12 @@ class StuckHelperNotes {
 
  private:
   void Load(int fd);
+  bool HoldsStuckId(int mountId) const;
+  void ReadAgain();
 
   std::string folder_;
+  UniqueFd claims_;
+  bool claimsOpened_ = false;
   std::vector<StuckHelperNote> notes_;
   std::chrono::steady_clock::time_point readAt_;
   bool read_ = false;

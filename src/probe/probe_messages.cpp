@@ -43,7 +43,7 @@ void BeginAnswers(std::string& message, const ProbeAnswerHeader& header) {
   message.clear();
   PutNumber(message, kAnswersTag);
   PutNumber(message, header.serial);
-  PutNumber(message, header.stuckSlot);
+  PutNumber(message, header.stalledSlot);
   PutNumber(message, static_cast<std::uint8_t>(header.complete ? 1 : 0));
 }
 
@@ -73,9 +73,10 @@ bool ProbeMessageReader::ReadHeader(ProbeRequestHeader& header) {
 bool ProbeMessageReader::ReadHeader(ProbeAnswerHeader& header) {
   std::uint32_t tag = 0;
   std::uint8_t complete = 0;
-  if (!Number(tag) || !Number(header.serial) || !Number(header.stuckSlot) || !Number(complete)) return false;
+  if (!Number(tag) || !Number(header.serial) || !Number(header.stalledSlot) || !Number(complete)) return false;
   header.complete = complete == 1;
-  broken_ = broken_ || tag != kAnswersTag || header.stuckSlot < -1 || header.stuckSlot >= kProbeSlots || complete > 1;
+  broken_ =
+      broken_ || tag != kAnswersTag || header.stalledSlot < -1 || header.stalledSlot >= kProbeSlots || complete > 1;
   return !broken_;
 }
 

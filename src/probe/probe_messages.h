@@ -30,14 +30,15 @@ class ProbeMessageBuffer {
 
 struct ProbeRequestHeader {
   std::uint32_t serial = 0;
-  // A call on a mount that has not come back after this long counts as stuck.
+  // A call on a mount that has not come back after this long is reported as stalled.
   std::uint32_t stallLimitMs = 0;
 };
 
 struct ProbeAnswerHeader {
   std::uint32_t serial = 0;
-  // The slot whose probe is stuck; no answers follow for it or for the slots after it. -1: none.
-  std::int32_t stuckSlot = -1;
+  // The slot whose call has just passed the stall limit (once per slot): its answer and those of
+  // the slots after it come when (if ever) the call comes back. -1: none.
+  std::int32_t stalledSlot = -1;
   // Every request of the batch is answered (in this message or an earlier one). A batch that runs
   // long is answered in parts: the helper reports what has come back so far while it still works,
   // so a slow mount holds back no other mount's answer, and the reports show it is alive.

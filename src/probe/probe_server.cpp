@@ -54,10 +54,10 @@ struct Shared {
   const UniqueFd timer;
   std::mutex mutex;
   Batch batch;
-  bool running = false;  // a batch is being probed
-  int finished = 0;      // its probes that came back
-  int reported = 0;      // of those, the ones already sent to the program
-  bool stuck = false;    // the watchdog answered for it: a call did not come back
+  bool running = false;    // a batch is being probed
+  int finished = 0;        // its probes that came back
+  int reported = 0;        // of those, the ones already sent to the program
+  bool stallTold = false;  // the current call's stall has been reported
   bool quit = false;
   ProbeProgress progress{0};
   std::string answer;
@@ -70,14 +70,14 @@ bool SendAll(int socket, const std::string& message) {
   }
 }
 
-enum class Report { kProgress, kStuck, kComplete };
+enum class Report { kProgress, kStall, kComplete };
 
-// Sends the answers that came back since the last report. A stuck report names the stuck slot;
-// no answers follow for it or for the slots after it.
+// Sends the answers that came back since the last report. A stall report names the slot whose
+// call has not come back; its answer and those of the slots after it follow when it does.
 void SendReport(Shared& shared, Report report) {
   const Batch& batch = shared.batch;
-  const int stuckSlot = report == Report::kStuck ? batch.slots[static_cast<std::size_t>(shared.finished)] : -1;
-  BeginAnswers(shared.answer, {batch.header.serial, stuckSlot, report == Report::kComplete});
+  const int stalledSlot = report == Report::kStall ? batch.slots[static_cast<std::size_t>(shared.finished)] : -1;
+  BeginAnswers(shared.answer, {batch.header.serial, stalledSlot, report == Report::kComplete});
   for (int i = shared.reported; i < shared.finished; ++i)
     AddAnswer(shared.answer, batch.slots[static_cast<std::size_t>(i)], batch.results[static_cast<std::size_t>(i)]);
   shared.reported = shared.finished;
@@ -87,7 +87,7 @@ void SendReport(Shared& shared, Report report) {
 // Wakes when a batch has run for the first report time, then every report period while it runs.
 // Each time it reports the answers that came back so far (so a slow mount holds back no other
 // mount's answer, and the program hears that this helper is alive). When no call has come back
-// for the stall limit, it answers for the serving thread, which is stuck inside a call, and ends.
+// for the stall limit, it says so once for that call and goes on reporting.
 void Watch(const std::shared_ptr<Shared>& shared) {
   pollfd timer{shared->timer.get(), POLLIN, 0};
   for (;;) {
@@ -100,13 +100,11 @@ void Watch(const std::shared_ptr<Shared>& shared) {
     const auto limit = std::chrono::milliseconds(shared->batch.header.stallLimitMs);
     const auto last = Clock::time_point(Clock::duration(shared->progress.load(std::memory_order_relaxed)));
     const auto quiet = Clock::now() - last;
-    if (quiet >= limit) {
-      shared->stuck = true;
-      SendReport(*shared, Report::kStuck);
-      return;
-    }
-    SendReport(*shared, Report::kProgress);
-    Arm(shared->timer.get(), std::min<std::chrono::nanoseconds>(kReportPeriod, limit - quiet));
+    const bool stalled = quiet >= limit && !shared->stallTold;
+    shared->stallTold = shared->stallTold || stalled;
+    SendReport(*shared, stalled ? Report::kStall : Report::kProgress);
+    const auto untilStall = shared->stallTold ? kReportPeriod : limit - quiet;
+    Arm(shared->timer.get(), std::min<std::chrono::nanoseconds>(kReportPeriod, untilStall));
   }
 }
 
@@ -122,21 +120,20 @@ bool ReadBatch(std::string_view message, Batch& batch) {
   return !reader.Broken();
 }
 
-// Probes the batch; false when the watchdog found it stuck meanwhile.
-bool RunBatch(Shared& shared, ProbeFunction probe) {
+// Probes the batch, however long its calls take.
+void RunBatch(Shared& shared, ProbeFunction probe) {
   Batch& batch = shared.batch;
   for (int i = 0; i < batch.count; ++i) {
     const auto index = static_cast<std::size_t>(i);
     probe(batch.requests[index], batch.results[index], &shared.progress);
     NoteProgress(&shared.progress);
     const std::lock_guard lock(shared.mutex);
-    if (shared.stuck) return false;
     shared.finished = i + 1;
+    shared.stallTold = false;
   }
   const std::lock_guard lock(shared.mutex);
   shared.running = false;
   Arm(shared.timer.get(), std::chrono::nanoseconds(0));
-  return !shared.stuck;
 }
 
 }  // namespace
@@ -160,15 +157,13 @@ ServeEnd ServeProbes(int socket, ProbeFunction probe) {
       }
       shared->finished = 0;
       shared->reported = 0;
+      shared->stallTold = false;
       shared->running = true;
       NoteProgress(&shared->progress);
       Arm(shared->timer.get(), std::min<std::chrono::nanoseconds>(
                                    kFirstReport, std::chrono::milliseconds(shared->batch.header.stallLimitMs)));
     }
-    if (!RunBatch(*shared, probe)) {
-      watchdog.detach();
-      return ServeEnd::kStuck;
-    }
+    RunBatch(*shared, probe);
     // The batch is no longer running, so the watchdog leaves the socket alone.
     SendReport(*shared, Report::kComplete);
   }

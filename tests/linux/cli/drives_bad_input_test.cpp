@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../drives/real_mounts.h"
@@ -38,6 +39,36 @@ TEST(DrivesProgramHelper, NoHelperThatCanStartIsOneLineAndStatusFour) {
     EXPECT_EQ(run.exitStatus, 4) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quarvelin-drives: " + c.message + "\n");
+  }
+}
+
+// A helper that breaks the protocol is a broken installation, not a dead mount: status 4, and
+// UNKNOWN for a monitoring check, never every drive unreachable.
+TEST(DrivesProgramHelper, AHelperThatBreaksTheProtocolIsStatusFourAndUnknownForACheck) {
+  testing::TempFolder folder;
+  const std::filesystem::path program = folder.Path() / "quarvelin-drives";
+  std::filesystem::copy_file(QUARVELIN_DRIVES_PROGRAM, program);
+  const std::string helper = (folder.Path() / "quarvelin-probe").string();
+  std::filesystem::copy_file(QUARVELIN_PROBE_BROKEN, helper);
+  const struct {
+    const char* mode;
+    std::string message;
+  } cases[] = {
+      {"garbage", "the probe helper " + helper + " sends messages that are not its answers"},
+      {"short", "the probe helper " + helper + " sends messages that are not its answers"},
+      {"long", "the probe helper " + helper + " sends messages that are not its answers"},
+      {"silent", "the probe helper " + helper + " does not answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::ofstream(helper + ".mode", std::ios::trunc) << c.mode;
+    const ChildRun run = RunChild({program.string(), "--records"}, ChildEnvironment(), std::chrono::seconds(60));
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quarvelin-drives: " + c.message + "\n");
+    const ChildRun check = RunChild({program.string(), "--check"}, ChildEnvironment(), std::chrono::seconds(60));
+    EXPECT_EQ(check.exitStatus, 3) << check.out;
+    EXPECT_EQ(check.out.rfind("DRIVES UNKNOWN - " + c.message, 0), 0u) << check.out;
   }
 }
 

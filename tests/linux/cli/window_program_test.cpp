@@ -1,12 +1,14 @@
 // The window program's command line, run as a child process: --help and --version without a
 // display, and one clear line instead of a crash when there is no display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "../drives/real_mounts.h"
 #include "child_program.h"
 
 namespace quarvelin {
@@ -57,6 +59,24 @@ TEST(WindowProgram, AChosenPlatformStartsTheWindowsWithoutADisplay) {
     const ChildRun run = RunChild(c.arguments, c.environment, std::chrono::seconds(3));
     EXPECT_EQ(run.err.find("no display"), std::string::npos) << run.err;
     EXPECT_NE(run.exitStatus, 1) << run.err;
+  }
+}
+
+// With too few processes or threads allowed (ulimit -u, as another user: root is not held to it),
+// the window ends with a clear message instead of waiting for ever for a thread that never started.
+TEST(WindowProgram, TooFewThreadsEndTheProgramWithAClearMessage) {
+  const auto prlimit = testing::FindTool({"/usr/bin/prlimit", "/bin/prlimit"});
+  const auto setpriv = testing::FindTool({"/usr/bin/setpriv", "/bin/setpriv"});
+  if (geteuid() != 0 || !prlimit || !setpriv) GTEST_SKIP() << "needs root, prlimit and setpriv";
+  for (const char* limit : {"--nproc=2", "--nproc=4"}) {
+    SCOPED_TRACE(limit);
+    const ChildRun run = RunChild({*prlimit, limit, *setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                                   kProgram, "-platform", "offscreen"},
+                                  ChildEnvironment({"ASAN_OPTIONS=detect_leaks=0"}), std::chrono::seconds(30));
+    ASSERT_FALSE(run.killed) << "the program did not end: " << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("quarvelin: cannot start a thread ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ulimit -u"), std::string::npos) << run.err;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -256,9 +257,12 @@ TEST_F(ProbeHelperTest, SlowAndDeadMountsHoldBackNoOtherMountsAnswer) {
   table.Write({fresh.Target(), "/slow300", "/slow600", "/hang/x"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
   Survey(drives);
-  // Helpers to replace the stuck ones have started by now.
-  std::this_thread::sleep_for(milliseconds(500));
-  Survey(drives);
+  // Helpers beside those on stalled calls have started by now, and the slow mount's figures, taken
+  // in the long first pass, have been renewed at the pace of the passes.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::this_thread::sleep_for(milliseconds(500));
+    Survey(drives);
+  }
   int staleAnswers = 0;
   for (int pass = 0; pass < 20; ++pass) {
     fresh.Write();
@@ -316,6 +320,99 @@ TEST_F(ProbeHelperTest, EndingWhileTheHelperIsBusyDoesNotWaitForIt) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   EXPECT_FALSE(ProcessExists(helper));
+}
+
+// Helpers that break the protocol: a broken installation, said once as a measuring failure, every
+// drive unreachable, and their restarts backed off rather than one a pass.
+TEST_F(ProbeHelperTest, AHelperThatBreaksTheProtocolIsAMeasuringFailureAndItsRestartsBackOff) {
+  const struct {
+    const char* mode;
+    const char* failure;
+  } cases[] = {
+      {"garbage", "sends messages that are not its answers"},
+      {"short", "sends messages that are not its answers"},
+      {"long", "sends messages that are not its answers"},
+      {"silent", "does not answer"},
+  };
+  table.Write({"/a", "/bbb"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::filesystem::path helper = folder.Path() / (std::string("probe-") + c.mode);
+    std::filesystem::copy_file(QUARVELIN_PROBE_BROKEN, helper);
+    std::ofstream(helper.string() + ".mode") << c.mode;
+    LinuxDriveSystem drives(table.Path(), helper.string());
+    std::map<std::string, std::string> records;
+    // A silent helper is told at its second silence (1.5 s each); the others at their first word.
+    for (int pass = 0; pass < 40 && drives.MeasuringFailure().empty(); ++pass) {
+      records = Survey(drives);
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " " + c.failure);
+    // Passes 50 ms apart for 2 s: restarts doubling from 50 ms, not one a pass.
+    const std::size_t early = StartsOf(helper);
+    for (int pass = 0; pass < 40; ++pass) {
+      records = Survey(drives);
+      EXPECT_EQ(records.at("/a"), kUnreachable);
+      EXPECT_FALSE(drives.MeasuringFailure().empty());
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    const std::size_t starts = StartsOf(helper) - early;
+    std::printf("[ info ] %s: %zu starts in 40 passes after the failure was told\n", c.mode, starts);
+    EXPECT_LE(starts, 8u);
+  }
+}
+
+// Every call of a slow mount takes longer than the stall limit: the calls go on and its figures come.
+TEST_F(ProbeHelperTest, AMountSlowerThanTheStallLimitIsMeasuredWhileTheOthersStayFresh) {
+  FreshFigures fresh(folder);
+  table.Write({fresh.Target(), "/slow300"});  // three calls of 300 ms against a 200 ms stall limit
+  ProbeLimits limits = QuickLimits();
+  limits.passBudget = milliseconds(400);  // room for a busy machine to start a helper
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Survey(drives);
+  bool measured = false;
+  for (int pass = 0; pass < 40 && !measured; ++pass) {
+    std::this_thread::sleep_for(milliseconds(100));
+    fresh.Write();
+    const auto records = Survey(drives);
+    EXPECT_EQ(records.at(fresh.Target()), fresh.Expected()) << pass;
+    measured = records.at("/slow300") == Measured("/slow300");
+  }
+  EXPECT_TRUE(measured);
+  EXPECT_EQ(drives.StuckMountCount(), 0u) << "no helper was given up";
+}
+
+// Helpers killed every 200 ms with a slow mount present: a figure shown is never older than two
+// refresh periods (passes here), whatever the kills do to the answers.
+TEST_F(ProbeHelperTest, HelpersKilledOftenShowNoOldFiguresAsCurrent) {
+  FreshFigures fresh(folder);
+  table.Write({fresh.Target(), "/slow150"});
+  ProbeLimits limits = QuickLimits();
+  limits.shortestPeriod = milliseconds(100);
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Survey(drives);
+  std::vector<std::string> shown;  // what each pass should show: the fresh figures of passes back
+  int kills = 0;
+  int current = 0;
+  auto lastKill = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 60; ++pass) {
+    if (std::chrono::steady_clock::now() - lastKill >= milliseconds(200)) {
+      if (drives.ProbeHelperPid() > 0 && kill(drives.ProbeHelperPid(), SIGKILL) == 0) ++kills;
+      lastKill = std::chrono::steady_clock::now();
+    }
+    fresh.Write();
+    shown.push_back(fresh.Expected());
+    const std::string record = Survey(drives).at(fresh.Target());
+    if (record == fresh.Expected()) ++current;
+    // Two periods back, and one more for a pass's own wait.
+    const std::size_t oldest = shown.size() >= 4 ? shown.size() - 4 : 0;
+    const bool recent =
+        std::find(shown.begin() + static_cast<std::ptrdiff_t>(oldest), shown.end(), record) != shown.end();
+    EXPECT_TRUE(recent || record == kUnreachable || record == kNotYetMeasured) << pass << ": " << record;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  std::printf("[ info ] %d helpers killed; %d of 60 passes showed that pass's figures\n", kills, current);
+  EXPECT_GT(kills, 10);
 }
 
 }  // namespace

@@ -196,10 +196,11 @@ using testing::FuseMount;
 
 const std::string kUnreachableNetworkDrive = ":,-4,,fuse.sshfs,,0,0,100";  // the type from the mount table
 
-// Limits that find a dead mount out quickly.
+// Limits that find a dead mount out quickly, and give up its call soon.
 ProbeLimits QuickLimits() {
   ProbeLimits limits;
   limits.stallLimit = std::chrono::milliseconds(300);
+  limits.callLimit = std::chrono::milliseconds(500);
   limits.unreachableAfter = std::chrono::milliseconds(1000);
   return limits;
 }
@@ -214,14 +215,17 @@ std::string SurveyUntil(LinuxDriveSystem& drives, const std::string& target, con
   return record.substr(1);
 }
 
-TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesAndAreNeverUnreachable) {
+// A mount that answers late keeps its figures while they are current (two refresh periods); one
+// that needs longer (here about 3 s a probe against passes every 250 ms) says it is not answering
+// in between, and is never taken for another kind of drive.
+TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesWhileTheyAreCurrent) {
   SKIP_UNLESS_FUSE();
   TempFolder folder;
   FuseMount slow(folder, "slow", QUARVELIN_FUSE_DELAY_HELPER, {"150"});
   FuseMount slower(folder, "slower", QUARVELIN_FUSE_DELAY_HELPER, {"600"});
   if (!slow.Ready() || !slower.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
   LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
-  std::map<std::string, std::string> last;
+  std::map<std::string, std::string> measured;
   auto longest = std::chrono::milliseconds(0);
   // About five seconds of refreshes, one every 250 ms.
   for (int pass = 0; pass < 20; ++pass) {
@@ -235,18 +239,23 @@ TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesAndAreNeverUnreachable
     for (const FuseMount* mount : {&slow, &slower}) {
       const auto letter = LetterOf(drives, mount->Target());
       ASSERT_TRUE(letter);
-      for (const auto& record : records)
-        if (record[0] == *letter) last[mount->Target()] = record;
-      const auto fields = SplitDriveRecord(last[mount->Target()]);
-      EXPECT_EQ(fields.typeCode, "4") << last[mount->Target()];
+      for (const auto& record : records) {
+        if (record[0] != *letter) continue;
+        const auto fields = SplitDriveRecord(record);
+        if (mount == &slow) {
+          EXPECT_EQ(fields.typeCode, "4") << record;
+        }
+        EXPECT_TRUE(fields.typeCode == "4" || fields.typeCode == "-4") << record;
+        if (fields.typeCode == "4") measured[mount->Target()] = record;
+      }
     }
   }
   for (const FuseMount* mount : {&slow, &slower}) {
-    const auto fields = SplitDriveRecord(last[mount->Target()]);
-    EXPECT_EQ(fields.label, mount->Target()) << last[mount->Target()];
-    EXPECT_EQ(fields.fileSystem, "fuse.sshfs") << last[mount->Target()];
-    EXPECT_EQ(fields.totalKb, "102400") << last[mount->Target()];
-    EXPECT_EQ(fields.freeKb, "51200") << last[mount->Target()];
+    const auto fields = SplitDriveRecord(measured[mount->Target()]);
+    EXPECT_EQ(fields.label, mount->Target()) << measured[mount->Target()];
+    EXPECT_EQ(fields.fileSystem, "fuse.sshfs") << measured[mount->Target()];
+    EXPECT_EQ(fields.totalKb, "102400") << measured[mount->Target()];
+    EXPECT_EQ(fields.freeKb, "51200") << measured[mount->Target()];
   }
   EXPECT_EQ(drives.StuckMountCount(), 0u);
   std::printf("[ info ] longest pass with mounts answering 150 and 600 ms per call: %lld ms\n",
@@ -284,27 +293,45 @@ TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableAndHoldsOneHelper) {
   EXPECT_FALSE(LetterOf(drives, hang.Target()));
 }
 
-TEST(RealMounts, NoMoreThanEightHelpersAreLeftBehindOnDeadMounts) {
+// The free KB statvfs gives now, as the record writes it.
+std::string FreeKbNow(const std::string& target) {
+  struct statvfs facts {};
+  if (statvfs(target.c_str(), &facts) != 0) return {};
+  return std::to_string(static_cast<std::int64_t>(facts.f_bavail * facts.f_frsize) / 1024);
+}
+
+// Ten dead mounts (a laptop back from a network with its shares): one stuck helper each, more than
+// the cap of helpers left behind frozen, and still C: and the RAM disk have fresh figures each pass.
+TEST(RealMounts, TenDeadMountsLeaveEveryOtherDriveFresh) {
   SKIP_UNLESS_FUSE();
   TempFolder folder;
   std::vector<std::unique_ptr<FuseMount>> dead;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 10; ++i) {
     dead.push_back(std::make_unique<FuseMount>(folder, "hang" + std::to_string(i), QUARVELIN_FUSE_HANG_HELPER));
     if (!dead.back()->Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
   }
-  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
+  const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
+  if (!ram.Mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << ram.Error();
+  ProbeLimits limits = QuickLimits();
+  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
   std::size_t most = 0;
-  for (int pass = 0; pass < 100 && most < 8; ++pass) {
-    RecordOf(drives, dead[0]->Target());
+  // About 10 s of passes: the dead mounts stall, their helpers are given up and left behind.
+  for (int pass = 0; pass < 25; ++pass) {
+    std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
+    const std::string freeKb = FreeKbNow(ram.Target());
+    const std::string ramRecord = RecordOf(drives, ram.Target());
+    EXPECT_EQ(SplitDriveRecord(ramRecord).freeKb, freeKb) << pass << ": " << ramRecord;
+    const std::string rootRecord = RecordOf(drives, "/");
+    EXPECT_EQ(SplitDriveRecord(rootRecord).typeCode, "3") << pass << ": " << rootRecord;
+    EXPECT_NE(SplitDriveRecord(rootRecord).totalKb, "0") << pass << ": " << rootRecord;
+    EXPECT_TRUE(drives.MeasuringFailure().empty()) << drives.MeasuringFailure();
     most = std::max(most, drives.StuckMountCount());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  EXPECT_EQ(most, 8u);
-  // Past the cap no helper is started: every dead mount is unreachable, and no ninth is left behind.
-  for (int pass = 0; pass < 20; ++pass) {
-    for (const auto& mount : dead) EXPECT_EQ(RecordOf(drives, mount->Target()).substr(1), kUnreachableNetworkDrive);
-    EXPECT_LE(drives.StuckMountCount(), 8u);
-  }
+  std::printf("[ info ] helpers stuck on the ten dead mounts at most: %zu\n", most);
+  EXPECT_EQ(most, 10u) << "one per dead mount, none again while it stays stuck";
+  for (const auto& mount : dead) EXPECT_EQ(RecordOf(drives, mount->Target()).substr(1), kUnreachableNetworkDrive);
   // Once the servers are gone the helpers end and are reaped.
   for (const auto& mount : dead) mount->StopServer();
   for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
@@ -312,11 +339,37 @@ TEST(RealMounts, NoMoreThanEightHelpersAreLeftBehindOnDeadMounts) {
   EXPECT_EQ(drives.StuckMountCount(), 0u);
 }
 
-// The free KB statvfs gives now, as the record writes it.
-std::string FreeKbNow(const std::string& target) {
-  struct statvfs facts {};
-  if (statvfs(target.c_str(), &facts) != 0) return {};
-  return std::to_string(static_cast<std::int64_t>(facts.f_bavail * facts.f_frsize) / 1024);
+// Mounts whose every call takes 1.5 s and 2.5 s, longer than the stall limit: slow is not dead, and
+// they are measured while the RAM disk keeps each pass's figures.
+TEST(RealMounts, MountsSlowerThanTheStallLimitAreMeasuredWithoutDelayingOthers) {
+  SKIP_UNLESS_FUSE();
+  TempFolder folder;
+  FuseMount slow(folder, "slow", QUARVELIN_FUSE_DELAY_HELPER, {"1500"});
+  FuseMount slower(folder, "slower", QUARVELIN_FUSE_DELAY_HELPER, {"2500"});
+  const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
+  if (!slow.Ready() || !slower.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helpers or tmpfs";
+  ProbeLimits limits;
+  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine; far below the slow calls
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  std::map<std::string, bool> measured;
+  int stale = 0;
+  // At most about 25 s of passes, one every 500 ms.
+  for (int pass = 0; pass < 50 && !(measured[slow.Target()] && measured[slower.Target()]); ++pass) {
+    std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
+    const std::string freeKb = FreeKbNow(ram.Target());
+    const std::string ramRecord = RecordOf(drives, ram.Target());
+    if (SplitDriveRecord(ramRecord).freeKb != freeKb) ++stale;
+    for (const FuseMount* mount : {&slow, &slower}) {
+      const std::string record = RecordOf(drives, mount->Target());
+      const auto fields = SplitDriveRecord(record);
+      if (fields.totalKb == "102400" && fields.freeKb == "51200") measured[mount->Target()] = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(measured[slow.Target()]) << "1.5 s per call";
+  EXPECT_TRUE(measured[slower.Target()]) << "2.5 s per call";
+  EXPECT_EQ(stale, 0) << "the RAM disk shows each pass's own figures";
+  EXPECT_EQ(drives.StuckMountCount(), 0u) << "no call was given up";
 }
 
 TEST(RealMounts, ASlowAndADeadMountSpoilNoOtherDrivesFigures) {

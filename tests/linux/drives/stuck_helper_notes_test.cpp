@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "real_mounts.h"
 
@@ -89,6 +92,55 @@ TEST_F(StuckHelperNotesTest, ANoteThatCannotBeTrustedIsIgnoredAndLeftAlone) {
   std::ifstream kept(elsewhere);
   const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find(" 9 42"), std::string::npos) << "the link's target is not written";
+}
+
+// Runs that probe at the same moment: a mount another run has claimed is busy until released, and
+// stuck as soon as that run notes its probe stalled.
+TEST_F(StuckHelperNotesTest, AMountClaimedByAnotherRunIsBusyThenStuckOnceNoted) {
+  StuckHelperNotes first(notes);
+  StuckHelperNotes second(notes);
+  EXPECT_EQ(first.TryClaim(7), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(first.TryClaim(8), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(second.TryClaim(7), ProbeClaims::Claim::kBusy);
+  EXPECT_EQ(second.TryClaim(9), ProbeClaims::Claim::kClaimed) << "other mounts are free";
+  first.Release(7);
+  EXPECT_EQ(second.TryClaim(7), ProbeClaims::Claim::kClaimed);
+  second.Release(7);
+
+  first.Update({Live(8)}, {});  // the first run's probe of mount 8 stalled
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(second.TryClaim(8), ProbeClaims::Claim::kStuck);
+}
+
+// Without a runtime folder the notes go to a folder of the user's own; one that is not (a link, or
+// open to others) is refused, not followed or written.
+TEST_F(StuckHelperNotesTest, AFallbackFolderThatIsNotPrivateIsRefused) {
+  const std::string elsewhere = folder.Folder("elsewhere");
+  chmod(elsewhere.c_str(), 0700);
+  std::filesystem::create_directory_symlink(elsewhere, notes);
+  StuckHelperNotes linked(notes);
+  linked.Update({Live(7)}, {});
+  EXPECT_FALSE(std::filesystem::exists(elsewhere + "/stuck-helpers"));
+  EXPECT_EQ(linked.TryClaim(7), ProbeClaims::Claim::kClaimed) << "no claims, but no refusal to probe";
+  std::filesystem::remove(notes);
+
+  std::filesystem::create_directory(notes);
+  chmod(notes.c_str(), 0777);
+  StuckHelperNotes open(notes);
+  open.Update({Live(7)}, {});
+  EXPECT_FALSE(std::filesystem::exists(notes + "/stuck-helpers"));
+}
+
+TEST(StuckHelperNotesFolder, WithoutARuntimeFolderTheNotesStayInAFolderOfTheUsersOwn) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = saved != nullptr ? saved : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string folder = StuckHelperNotes::DefaultFolder();
+  if (saved != nullptr) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  const std::string uid = std::to_string(geteuid());
+  const std::string session = "/run/user/" + uid + "/quarvelin";
+  const std::string own = geteuid() == 0 ? "/run/quarvelin" : "/tmp/quarvelin-" + uid;
+  EXPECT_TRUE(folder == session || folder == own) << folder;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../drives/real_mounts.h"
+#include "linux/quit_signals_linux.h"
 
 extern char** environ;
 
@@ -101,6 +102,31 @@ void EndsOnEachSignal() {
 }
 
 TEST(ProgramEnding, SignalsEndTheProgramAsANormalQuitDoes) { EndsOnEachSignal(); }
+
+// A quit request that the program never carries out (its loop held where no request is read, as
+// inside a Qt wait for a thread that never started) still ends it, a few seconds later.
+TEST(ProgramEnding, AQuitRequestNotCarriedOutEndsTheProcessAfterItsGrace) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LinuxQuitSignals signals;
+    raise(SIGTERM);
+    for (;;) pause();  // never takes the request
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - start < milliseconds(20000))
+    std::this_thread::sleep_for(milliseconds(20));
+  if (reaped != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the process outlived its grace";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << status;
+}
 
 #ifdef QUARVELIN_FUSE_HANG_HELPER
 TEST(ProgramEnding, SignalsEndTheProgramWhileANetworkMountNeverAnswers) {

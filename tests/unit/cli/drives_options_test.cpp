@@ -103,6 +103,24 @@ TEST(DrivesOptions, CheckLevelsAndForms) {
   EXPECT_FALSE(AsksForCheck(path));
 }
 
+TEST(DrivesOptions, TimeoutIsSecondsWholeOrDecimal) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    int milliseconds;
+  } cases[] = {
+      {{}, 5000},
+      {{"--timeout", "10"}, 10000},
+      {{"--timeout=0.5"}, 500},
+      {{"--timeout", "0.0001"}, 1},
+      {{"--timeout", "3600"}, 3600000},
+  };
+  for (const auto& c : cases) {
+    const ParsedDrivesOptions parsed = ParseDrivesOptions(c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.timeoutMs, c.milliseconds);
+  }
+}
+
 TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
   const struct {
     std::vector<std::string_view> arguments;
@@ -134,6 +152,12 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
       // The first fault is the one named.
       {{"--bad", "--worse"}, "unknown option '--bad'"},
       {{"--warningx=5"}, "unknown option '--warningx=5'"},
+      {{"--timeout"}, "option --timeout needs a number of seconds"},
+      {{"--timeout", "0"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '0'"},
+      {{"--timeout=-2"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '-2'"},
+      {{"--timeout", "5s"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '5s'"},
+      {{"--timeout", "3601"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '3601'"},
+      {{"--timeout", "nan"}, "option --timeout takes a number of seconds above 0 and up to 3600, not 'nan'"},
   };
   for (const auto& c : cases) {
     std::string shown;

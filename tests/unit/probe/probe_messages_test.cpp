@@ -67,7 +67,7 @@ TEST(ProbeMessages, AnswersComeOutAsTheyWentIn) {
   ProbeAnswerHeader header;
   ASSERT_TRUE(reader.ReadHeader(header));
   EXPECT_EQ(header.serial, 7u);
-  EXPECT_EQ(header.stuckSlot, 9);
+  EXPECT_EQ(header.stalledSlot, 9);
   int slot = -1;
   MountProbeResult result;
   ASSERT_TRUE(reader.ReadAnswer(slot, result));
