@@ -23,6 +23,7 @@ struct DrivesOptions {
   std::optional<std::string> tabFile;         // a saved mount table in place of the live one
   int warningLevel = kDefaultWarningLevel;    // used % from which a drive's figure is red, or --check warns
   int criticalLevel = kDefaultCriticalLevel;  // used % from which --check is critical
+  bool levelsGiven = false;                   // -w or -c: the levels above for every drive, else each drive's own
   SizeUnits units = SizeUnits::kWindow;
   std::vector<std::string> types;          // -t: only these file system types
   std::vector<std::string> excludedTypes;  // -x: not these

@@ -100,4 +100,10 @@ DrivePreferences ReadDrivePreferences(const std::string& iniPath, SettingsStorag
   return DrivePreferencesIn(ProfileFile(storage, iniPath));
 }
 
+DriveSettings ReadDriveSettings(const std::string& iniPath, SettingsStorage& storage) {
+  const ProfileFile file(storage, iniPath);
+  const std::int32_t level = file.ReadInteger(kSection, settings::kWarningLevel.key, settings::kWarningLevel.initial);
+  return {settings::kWarningLevel.Clamp(level), DrivePreferencesIn(file)};
+}
+
 }  // namespace quarvelin

@@ -34,4 +34,12 @@ void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsS
 // The drives' own preferences as the file holds them; none when there is no usable file.
 DrivePreferences ReadDrivePreferences(const std::string& iniPath, SettingsStorage& storage);
 
+// What a view of the drives without the window takes from the file: the common warning level, as
+// the window reads it, and the drives' own preferences.
+struct DriveSettings {
+  int commonLevel = 0;
+  DrivePreferences drives;
+};
+DriveSettings ReadDriveSettings(const std::string& iniPath, SettingsStorage& storage);
+
 }  // namespace quarvelin
