@@ -35,7 +35,7 @@ DriveSettings ReadWindowDriveSettings(const std::string& path, SettingsStorage& 
   return ReadDriveSettings(path, storage);
 }
 
-DriveIdentity IdentityOf(const SurveyedDrive& drive) { return {{}, drive.mountPoint}; }
+DriveIdentity IdentityOf(const SurveyedDrive& drive) { return {drive.uuid, drive.mountPoint}; }
 
 void LeaveOutHiddenDrives(DriveSurvey& survey, const DrivePreferences& drives) {
   if (!drives.AnyHidden()) return;

@@ -24,7 +24,7 @@ std::string WindowSettingsPath(ProgramFiles& files, SettingsStorage& storage);
 DriveSettings ReadWindowDriveSettings(const std::string& path, SettingsStorage& storage, const DriveSurvey& survey,
                                       const std::vector<MountPlace>& mounts);
 
-// How the settings file knows a surveyed drive.
+// How the settings file knows a surveyed drive: by its file system's UUID, else its mount point.
 DriveIdentity IdentityOf(const SurveyedDrive& drive);
 
 // Leaves the hidden drives out and sums the fixed totals again over the others.

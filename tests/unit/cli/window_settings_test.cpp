@@ -34,9 +34,10 @@ ScriptedDrive At(ScriptedDrive drive, std::string rootFolder) {
   return drive;
 }
 
-// C: / 50 % used, D: /boot 96 %, E: /srv 92 %, F: /home unreachable.
+// C: / 50 % used, D: /boot 96 %, E: /srv 92 %, F: /home unreachable; C: has a UUID.
 DriveSurvey Survey() {
   ScriptedDriveSystem machine;
+  machine.origins['C'].uuid = "0B1C-9F2E";
   machine.Add(At({'C', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/"));
   machine.Add(At({'D', kDriveFixed, kEntryFound, 100 * kMiB, 4 * kMiB, "", "ext4"}, "/boot"));
   machine.Add(At({'E', kDriveFixed, kEntryFound, 100 * kMiB, 8 * kMiB, "", "xfs"}, "/srv"));
@@ -92,6 +93,16 @@ TEST(WindowDriveSettings, CheckUsesEachDrivesOwnLevelElseTheCommonOne) {
   const CheckReport report = CheckDrives(reachable, DriveCheckLevels(reachable, settings));
   EXPECT_EQ(report.status, CheckStatus::kWarning) << report.text;  // /boot at 96 % is fine at 97
   EXPECT_TRUE(report.text.starts_with("DRIVES WARNING - E: /srv 92% used |")) << report.text;
+}
+
+TEST(WindowDriveSettings, ADriveWithAUuidIsKnownByItAloneAndOthersByTheirMountPoint) {
+  MemorySettingsStorage storage;
+  storage.files[kIni] = "[Drive /]\nHidden=1\nWarning Level=20\n[Drive UUID=0b1c-9f2e]\nWarning Level=60\n";
+  DriveSurvey survey = Survey();
+  const DriveSettings settings = ReadWindowDriveSettings(kIni, storage, survey, kMounts);
+  EXPECT_EQ(DriveCheckLevels(survey, settings).front().warning, 60);
+  LeaveOutHiddenDrives(survey, settings.drives);
+  EXPECT_EQ(MountPoints(survey), (std::vector<std::string>{"/", "/boot", "/srv", "/home"}));
 }
 
 TEST(WindowDriveSettings, AFileOnAnUnreachableDriveIsNotReadAtAll) {
