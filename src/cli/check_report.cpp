@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "cli/monitoring_forms.h"
 
@@ -10,12 +11,12 @@ constexpr std::string_view kStatusNames[] = {"OK", "WARNING", "CRITICAL", "UNKNO
 
 std::string_view NameOf(CheckStatus status) { return kStatusNames[static_cast<int>(status)]; }
 
-CheckStatus StatusOf(const SurveyedDrive& drive, int warningLevel, int criticalLevel) {
+CheckStatus StatusOf(const SurveyedDrive& drive, CheckLevels levels) {
   if (drive.unreachable) return CheckStatus::kCritical;
   if (!drive.Measurable()) return CheckStatus::kOk;
   const int share = drive.UsedShare();
-  if (share >= criticalLevel) return CheckStatus::kCritical;
-  return share >= warningLevel ? CheckStatus::kWarning : CheckStatus::kOk;
+  if (share >= levels.critical) return CheckStatus::kCritical;
+  return share >= levels.warning ? CheckStatus::kWarning : CheckStatus::kOk;
 }
 
 // A text for the status line: no control characters, so it stays one line.
@@ -51,15 +52,16 @@ std::int64_t LevelBytes(std::int64_t total, int level) {
   return total / 100 * level + total % 100 * level / 100;
 }
 
-std::string PerfData(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+std::string PerfData(const DriveSurvey& survey, std::span<const CheckLevels> levels) {
   std::string data;
-  for (const SurveyedDrive& drive : survey.rows) {
+  for (std::size_t i = 0; i < survey.rows.size(); ++i) {
+    const SurveyedDrive& drive = survey.rows[i];
     if (!drive.Measurable()) continue;
     const std::int64_t total = drive.bytes->total;
     data += data.empty() ? " | " : " ";
     data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + ";" +
-            std::to_string(LevelBytes(total, warningLevel)) + ";" + std::to_string(LevelBytes(total, criticalLevel)) +
-            ";0;" + std::to_string(total);
+            std::to_string(LevelBytes(total, levels[i].warning)) + ";" +
+            std::to_string(LevelBytes(total, levels[i].critical)) + ";0;" + std::to_string(total);
   }
   return data;
 }
@@ -67,10 +69,15 @@ std::string PerfData(const DriveSurvey& survey, int warningLevel, int criticalLe
 }  // namespace
 
 CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+  const std::vector<CheckLevels> levels(survey.rows.size(), CheckLevels{warningLevel, criticalLevel});
+  return CheckDrives(survey, levels);
+}
+
+CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> levels) {
   CheckReport report;
   report.status = CheckStatus::kOk;
-  for (const SurveyedDrive& drive : survey.rows)
-    report.status = std::max(report.status, StatusOf(drive, warningLevel, criticalLevel));
+  for (std::size_t i = 0; i < survey.rows.size(); ++i)
+    report.status = std::max(report.status, StatusOf(survey.rows[i], levels[i]));
   std::string summary;
   if (survey.rows.empty()) {
     report.status = CheckStatus::kUnknown;
@@ -81,14 +88,13 @@ CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int critica
     summary = std::to_string(survey.rows.size()) + (survey.rows.size() == 1 ? " drive" : " drives") + ", fullest " +
               StateText(*fullest);
   } else {
-    for (const SurveyedDrive& drive : survey.rows) {
-      if (StatusOf(drive, warningLevel, criticalLevel) != report.status) continue;
+    for (std::size_t i = 0; i < survey.rows.size(); ++i) {
+      if (StatusOf(survey.rows[i], levels[i]) != report.status) continue;
       if (!summary.empty()) summary += ", ";
-      summary += StateText(drive);
+      summary += StateText(survey.rows[i]);
     }
   }
-  report.text = "DRIVES " + std::string(NameOf(report.status)) + " - " + summary +
-                PerfData(survey, warningLevel, criticalLevel) + "\n";
+  report.text = "DRIVES " + std::string(NameOf(report.status)) + " - " + summary + PerfData(survey, levels) + "\n";
   return report;
 }
 

@@ -69,8 +69,10 @@ Line TotalLine(const std::vector<const DriveColumn*>& columns, const DriveSurvey
   return line;
 }
 
-bool IsWarned(const SurveyedDrive& drive, const TableStyle& style) {
-  return style.colour && drive.Measurable() && drive.UsedShare() >= style.warningLevel;
+bool IsWarned(const DriveSurvey& survey, std::size_t row, const TableStyle& style) {
+  const SurveyedDrive& drive = survey.rows[row];
+  const int level = style.rowWarningLevels.empty() ? style.warningLevel : style.rowWarningLevels[row];
+  return style.colour && drive.Measurable() && drive.UsedShare() >= level;
 }
 
 // Narrows the shortenable columns, widest first, until the lines fit in width (or cannot narrow more).
@@ -158,7 +160,7 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Only drive lines turn red: the window's totals gauge ignores the warning level too.
-    const bool red = i > 0 && i <= survey.rows.size() && IsWarned(survey.rows[i - 1], style);
+    const bool red = i > 0 && i <= survey.rows.size() && IsWarned(survey, i - 1, style);
     AppendLine(out, lines[i], columns, widths, red);
   }
   return out;

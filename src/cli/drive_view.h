@@ -12,8 +12,9 @@
 namespace quarvelin {
 
 struct TableStyle {
-  bool colour = false;    // used shares at or above the warning level in red
-  int warningLevel = 90;  // percent
+  bool colour = false;                // used shares at or above the warning level in red
+  int warningLevel = 90;              // percent
+  std::vector<int> rowWarningLevels;  // when not empty: each row's own level, in place of warningLevel
   SizeUnits units = SizeUnits::kWindow;
   std::size_t width = 0;  // the terminal's columns; 0: no limit (a pipe)
   // The columns by name; empty: the default table, which ends in the TOTAL line of the fixed drives.

@@ -18,7 +18,9 @@
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
+#include "cli/window_settings.h"
 #include "linux/linux_drive_system.h"
+#include "linux/program_files_linux.h"
 
 namespace {
 
@@ -80,7 +82,13 @@ struct Printed {
   int status = EXIT_SUCCESS;
 };
 
-Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
+Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options,
+               const quarvelin::DriveSettings& settings) {
+  // Without -w and -c, each drive's own level (or the window's common one) counts.
+  const std::vector<quarvelin::CheckLevels> levels =
+      options.levelsGiven
+          ? std::vector<quarvelin::CheckLevels>(survey.rows.size(), {options.warningLevel, options.criticalLevel})
+          : quarvelin::DriveCheckLevels(survey, settings);
   switch (options.form) {
     case quarvelin::OutputForm::kRecords:
       return {quarvelin::FormatRecords(survey)};
@@ -89,7 +97,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
     case quarvelin::OutputForm::kPrometheus:
       return {quarvelin::FormatPrometheus(survey)};
     case quarvelin::OutputForm::kCheck: {
-      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel);
+      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, levels);
       return {std::move(report.text), static_cast<int>(report.status)};
     }
     case quarvelin::OutputForm::kTable:
@@ -98,6 +106,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
   quarvelin::TableStyle style;
   style.colour = ColourWanted();
   style.warningLevel = options.warningLevel;
+  for (const quarvelin::CheckLevels& level : levels) style.rowWarningLevels.push_back(level.warning);
   style.units = options.units;
   style.width = TerminalWidth();
   style.columns = options.columns;
@@ -132,9 +141,15 @@ int Run(const quarvelin::DrivesOptions& options) {
     return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
   if (const std::string failure = system.MeasuringFailure(); !failure.empty())
     return Fail(options, failure, kNoMeasuringStatus);
-  const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
+  const std::vector<quarvelin::MountPlace> mounts = quarvelin::MountPlacesOf(system);
+  quarvelin::LinuxProgramFiles files;
+  const quarvelin::DriveSettings settings =
+      quarvelin::ReadWindowDriveSettings(quarvelin::WindowSettingsPath(files, files), files, survey, mounts);
+  const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), mounts);
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
-  const Printed printed = Output(survey, options);
+  // A drive hidden in the window stays out, unless all drives are asked for or a PATH names it.
+  if (!options.all && options.paths.empty()) quarvelin::LeaveOutHiddenDrives(survey, settings.drives);
+  const Printed printed = Output(survey, options, settings);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

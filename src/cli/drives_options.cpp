@@ -26,8 +26,9 @@ constexpr std::string_view kHelp =
     "      --check           one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
     "                        2 CRITICAL (also an unreachable drive), 3 UNKNOWN\n"
     "  -w, --warning N       used share in percent from which a drive is red in the table, or\n"
-    "                        WARNING for --check (0 to 100, default 90)\n"
-    "  -c, --critical N      used share in percent from which --check is CRITICAL (default 95)\n"
+    "                        WARNING for --check (0 to 100), for every drive (default 90 with -c)\n"
+    "  -c, --critical N      used share in percent from which --check is CRITICAL, for every drive\n"
+    "                        (default 95 with -w; without -w and -c, see below)\n"
     "      --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
     "                        mounts that are not on this machine cannot be measured\n"
     "      --timeout SECONDS  how long to wait for slow mounts (default 5); a mount that has\n"
@@ -35,6 +36,10 @@ constexpr std::string_view kHelp =
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
+    "Without -w and -c, each drive's warning level L is the one the window keeps for it, else the\n"
+    "window's common level (90 unless saved otherwise); --check warns from L and is CRITICAL from\n"
+    "halfway between L and 100, rounded up (90 gives 90 and 95). Drives hidden in the window are\n"
+    "left out unless --all, or a PATH on them, is given.\n"
     "Used share: (total - available to you) / total, so root's reserved blocks count as used.\n"
     "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "\n"
@@ -216,8 +221,10 @@ class ArgumentReader {
     } else if (ValueOption timeout("--timeout"); timeout.Match(arguments_, index, value)) {
       return ReadTimeout(value, options_.timeoutMs);
     } else if (ValueOption warning("--warning", "-w"); warning.Match(arguments_, index, value)) {
+      options_.levelsGiven = true;
       return ReadLevel(value, warning.Name(), options_.warningLevel);
     } else if (ValueOption critical("--critical", "-c"); critical.Match(arguments_, index, value)) {
+      options_.levelsGiven = true;
       return ReadLevel(value, critical.Name(), options_.criticalLevel);
     } else if (ValueOption type("--type", "-t"); type.Match(arguments_, index, value)) {
       return ReadType(value, type.Name(), options_.types);

@@ -25,6 +25,7 @@ struct DrivesOptions {
   int warningLevel = kDefaultWarningLevel;    // used % from which a drive's figure is red, or --check warns
   int criticalLevel = kDefaultCriticalLevel;  // used % from which --check is critical
   int timeoutMs = kDefaultTimeoutMs;          // --timeout: how long slow mounts are waited for
+  bool levelsGiven = false;                   // -w or -c: the levels above for every drive, else each drive's own
   SizeUnits units = SizeUnits::kWindow;
   std::vector<std::string> types;          // -t: only these file system types
   std::vector<std::string> excludedTypes;  // -x: not these

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "cli/drive_survey.h"
+#include "settings/drive_preferences.h"
 
 // The forms monitoring systems read: a plugin's status line and Prometheus' text format.
 namespace quarvelin {
@@ -19,6 +21,8 @@ struct CheckReport {
 // criticalLevel are critical; an unreachable drive is critical. The status line names the drives
 // of the worst status; the performance data gives every measured drive's used bytes.
 CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel);
+// The same with levels of each drive's own, levels[i] for survey.rows[i].
+CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> levels);
 
 // The UNKNOWN line for a check that could not be made.
 CheckReport UnknownCheck(std::string_view reason);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "settings/profile_integer.h"
-#include "settings/profile_text.h"
 
 namespace quarvelin {
 
@@ -14,14 +13,26 @@ ProfileFile::ProfileFile(SettingsStorage& storage, std::string path) : storage_(
   if (outcome_ == SettingsStorage::LoadOutcome::Loaded) text_ = std::move(file.content);
 }
 
-std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const {
-  const auto text = FindProfileValue(text_, section, key);
-  if (!text) return fallback;
-  return ParseProfileInteger(*text).value_or(fallback);
+std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback,
+                                      SectionCase sectionCase) const {
+  return FindInteger(section, key, sectionCase).value_or(fallback);
 }
 
-void ProfileFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-  text_ = WithProfileValue(text_, section, key, std::to_string(value));
+std::optional<std::int32_t> ProfileFile::FindInteger(std::string_view section, std::string_view key,
+                                                     SectionCase sectionCase) const {
+  const auto text = FindProfileValue(text_, section, key, sectionCase);
+  if (!text) return std::nullopt;
+  return ParseProfileInteger(*text);
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
+                               SectionCase sectionCase) {
+  text_ = WithProfileValue(text_, section, key, std::to_string(value), sectionCase);
+}
+
+void ProfileFile::RemoveKey(std::string_view section, std::string_view key, SectionCase sectionCase,
+                            EmptiedSection emptied) {
+  text_ = WithoutProfileKey(text_, section, key, sectionCase, emptied);
 }
 
 void ProfileFile::Save() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/settings_storage.h"
+#include "settings/profile_text.h"
 
 namespace quarvelin {
 
@@ -15,9 +18,19 @@ class ProfileFile {
   ProfileFile(SettingsStorage& storage, std::string path);
 
   // The key's value, or fallback when the file, section or key is missing or the value is no integer.
-  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback,
+                           SectionCase sectionCase = SectionCase::kIgnored) const;
+  // The key's value; nothing when the file, section or key is missing or the value is no integer.
+  std::optional<std::int32_t> FindInteger(std::string_view section, std::string_view key,
+                                          SectionCase sectionCase = SectionCase::kIgnored) const;
   // Sets the value, in decimal, in the text held in memory.
-  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
+                    SectionCase sectionCase = SectionCase::kIgnored);
+  // Removes the key's line from the text held in memory (see WithoutProfileKey).
+  void RemoveKey(std::string_view section, std::string_view key, SectionCase sectionCase = SectionCase::kIgnored,
+                 EmptiedSection emptied = EmptiedSection::kDropped);
+  // The names of the sections, in the file's order; valid until the next write.
+  std::vector<std::string_view> SectionNames() const { return ProfileSectionNames(text_); }
   // Replaces the file with the text as edited. Throws std::runtime_error "Unable to write to <path>"
   // on failure, when the file is left as it was; when a failure left it changed (a rewrite in place
   // stopped half-way), the message says so.

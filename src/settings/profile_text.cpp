@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace quarvelin {
 namespace {
@@ -33,6 +34,8 @@ class LineScanner {
   explicit LineScanner(std::string_view text) : text_(text) {
     if (text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
   }
+
+  std::size_t Position() const { return pos_; }
 
   bool Next(Line& line) {
     if (pos_ >= text_.size()) return false;
@@ -75,30 +78,48 @@ std::optional<KeyLine> ParseKeyLine(std::string_view content) {
   return KeyLine{TrimBlanks(content.substr(0, equals)), TrimBlanks(content.substr(equals + 1))};
 }
 
+bool SectionMatches(std::string_view name, std::string_view section, SectionCase sectionCase) {
+  return sectionCase == SectionCase::kExact ? name == section : EqualsIgnoringCase(name, section);
+}
+
 // What one pass over the text finds out about a key.
 struct KeyPlace {
   std::optional<std::string_view> value;  // the key's value, when the key is there
   bool sectionFound = false;
+  std::size_t headerStart = 0;  // the section's header line
+  std::size_t headerNext = 0;
   std::size_t endOfSection = 0;  // just after the section's last non-blank line
+  std::size_t keyLineStart = 0;  // the key's whole line, when the key is there
+  std::size_t keyLineNext = 0;
+  bool otherContent = false;  // the section holds a non-blank line other than the key's
 };
 
-KeyPlace LocateKey(std::string_view text, std::string_view section, std::string_view key) {
+KeyPlace LocateKey(std::string_view text, std::string_view section, std::string_view key, SectionCase sectionCase) {
   KeyPlace place;
   LineScanner lines(text);
   Line line;
-  while (lines.Next(line)) {
+  std::size_t lineStart = lines.Position();
+  for (; lines.Next(line); lineStart = line.next) {
     if (const auto name = SectionName(line.content)) {
       if (place.sectionFound) break;
-      place.sectionFound = EqualsIgnoringCase(*name, section);
+      place.sectionFound = SectionMatches(*name, section, sectionCase);
+      place.headerStart = lineStart;
+      place.headerNext = line.next;
       place.endOfSection = line.next;
       continue;
     }
     if (!place.sectionFound) continue;
-    if (const auto keyLine = ParseKeyLine(line.content); keyLine && EqualsIgnoringCase(keyLine->key, key)) {
+    if (const auto keyLine = ParseKeyLine(line.content);
+        !place.value && keyLine && EqualsIgnoringCase(keyLine->key, key)) {
       place.value = keyLine->value;
-      return place;
+      place.keyLineStart = lineStart;
+      place.keyLineNext = line.next;
+      continue;
     }
-    if (!TrimBlanks(line.content).empty()) place.endOfSection = line.next;
+    if (!TrimBlanks(line.content).empty()) {
+      place.endOfSection = line.next;
+      place.otherContent = true;
+    }
   }
   return place;
 }
@@ -147,14 +168,14 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section,
-                                                 std::string_view key) {
-  return LocateKey(text, section, key).value;
+std::optional<std::string_view> FindProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                                                 SectionCase sectionCase) {
+  return LocateKey(text, section, key, sectionCase).value;
 }
 
 std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
-                             std::string_view value) {
-  const KeyPlace place = LocateKey(text, section, key);
+                             std::string_view value, SectionCase sectionCase) {
+  const KeyPlace place = LocateKey(text, section, key, sectionCase);
   if (place.value) {
     const std::size_t begin = static_cast<std::size_t>(place.value->data() - text.data());
     std::string result(text.substr(0, begin));
@@ -165,6 +186,26 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
   std::string lines = "[";
   lines.append(section).append("]\n").append(KeyText(key, value));
   return WithLinesInserted(text, text.size(), lines);
+}
+
+std::string WithoutProfileKey(std::string_view text, std::string_view section, std::string_view key,
+                              SectionCase sectionCase, EmptiedSection emptied) {
+  const KeyPlace place = LocateKey(text, section, key, sectionCase);
+  if (!place.value) return std::string(text);
+  std::string result(text.substr(0, place.keyLineStart));
+  if (place.otherContent || emptied == EmptiedSection::kKept) return result.append(text.substr(place.keyLineNext));
+  // Nothing but the header would be left: the header line goes too.
+  result.erase(place.headerStart, place.headerNext - place.headerStart);
+  return result.append(text.substr(place.keyLineNext));
+}
+
+std::vector<std::string_view> ProfileSectionNames(std::string_view text) {
+  std::vector<std::string_view> names;
+  LineScanner lines(text);
+  Line line;
+  while (lines.Next(line))
+    if (const auto name = SectionName(line.content)) names.push_back(*name);
+  return names;
 }
 
 }  // namespace quarvelin

@@ -43,4 +43,14 @@ inline constexpr std::string_view kTopKey = "Top";
 inline constexpr std::string_view kLeftKey = "Left";
 inline constexpr FlagSetting kAlphaBlend{"AlphaBlend", false};
 
+// Settings of single drives, each drive in a section of its own: "Drive " and the drive's key,
+// "UUID=<uuid>" where its file system has a UUID, else its mount point ("[Drive UUID=0b1c-...]",
+// "[Drive /boot]"). Versions before these sections ignore them.
+inline constexpr std::string_view kDriveSectionPrefix = "Drive ";
+inline constexpr std::string_view kUuidKeyPrefix = "UUID=";
+// The drive's own warning level, in percent; a drive without one takes kWarningLevel.
+inline constexpr SliderSetting kDriveWarningLevel{"Warning Level", kWarningLevel.initial, 1, 100, 10, 1, 10};
+// The drive is left out of the list, the totals and the notifications.
+inline constexpr FlagSetting kDriveHidden{"Hidden", false};
+
 }  // namespace quarvelin::settings

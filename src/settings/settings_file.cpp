@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "settings/drive_sections.h"
 #include "settings/profile_file.h"
 #include "settings/setting_declarations.h"
 
@@ -64,8 +65,9 @@ void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsSt
                          1);
 }
 
-void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
-  ProfileFile file(storage, iniPath);
+namespace {
+
+void WriteOptions(ProfileFile& file, SettingsTarget& target) {
   file.WriteInteger(kSection, settings::kWarningLevel.key, target.WarningLevel());
   file.WriteInteger(kSection, settings::kRefreshSpeed.key, target.RefreshSpeed());
   file.WriteInteger(kSection, settings::kDetails.key, Flag(target.DetailsShown()));
@@ -76,7 +78,32 @@ void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsS
     file.WriteInteger(kSection, settings::kLeftKey, target.WindowLeft());
   }
   file.WriteInteger(kSection, settings::kAlphaBlend.key, Flag(target.AlphaBlendOn()));
+}
+
+}  // namespace
+
+void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage) {
+  ProfileFile file(storage, iniPath);
+  WriteOptions(file, target);
   file.Save();
+}
+
+void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage,
+                   const DrivePreferences& drives) {
+  ProfileFile file(storage, iniPath);
+  WriteOptions(file, target);
+  WriteDrivePreferences(file, drives);
+  file.Save();
+}
+
+DrivePreferences ReadDrivePreferences(const std::string& iniPath, SettingsStorage& storage) {
+  return DrivePreferencesIn(ProfileFile(storage, iniPath));
+}
+
+DriveSettings ReadDriveSettings(const std::string& iniPath, SettingsStorage& storage) {
+  const ProfileFile file(storage, iniPath);
+  const std::int32_t level = file.ReadInteger(kSection, settings::kWarningLevel.key, settings::kWarningLevel.initial);
+  return {settings::kWarningLevel.Clamp(level), DrivePreferencesIn(file)};
 }
 
 }  // namespace quarvelin

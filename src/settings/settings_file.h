@@ -5,6 +5,7 @@
 
 #include "base/user_settings_path.h"
 #include "platform/settings_storage.h"
+#include "settings/drive_preferences.h"
 #include "settings/settings_target.h"
 
 // The eight settings of the main window, kept in section "Options" of an INI file beside the executable
@@ -25,5 +26,20 @@ void ReadSettings(const std::string& iniPath, SettingsTarget& target, SettingsSt
 // std::runtime_error "Unable to write to <iniPath>" when the file cannot be written; nothing is
 // written then.
 void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage);
+// The same, and the drives' own preferences in their sections (see WriteDrivePreferences), all in
+// the same one replacement of the file.
+void WriteSettings(const std::string& iniPath, SettingsTarget& target, SettingsStorage& storage,
+                   const DrivePreferences& drives);
+
+// The drives' own preferences as the file holds them; none when there is no usable file.
+DrivePreferences ReadDrivePreferences(const std::string& iniPath, SettingsStorage& storage);
+
+// What a view of the drives without the window takes from the file: the common warning level, as
+// the window reads it, and the drives' own preferences.
+struct DriveSettings {
+  int commonLevel = 0;
+  DrivePreferences drives;
+};
+DriveSettings ReadDriveSettings(const std::string& iniPath, SettingsStorage& storage);
 
 }  // namespace quarvelin

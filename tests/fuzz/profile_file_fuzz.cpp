@@ -2,7 +2,9 @@
 // - reading the eight settings does no harm;
 // - writing one key gives that value back, changes the file in one place only and leaves every
 //   other key's value as it was;
-// - a save of the eight settings reads back as the eight values saved, and saving again changes nothing.
+// - a save of the eight settings reads back as the eight values saved, and saving again changes nothing;
+// - the drives' sections read and saved back unchanged change no byte; a drive's preferences set or
+//   cleared read back as set, leave the eight settings as they were, and saving again changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 
 #include "fake_settings_target.h"
 #include "memory_settings_storage.h"
+#include "settings/drive_sections.h"
+#include "settings/profile_file.h"
 #include "settings/profile_integer.h"
 #include "settings/profile_text.h"
 #include "settings/settings_file.h"
@@ -79,6 +83,43 @@ void CheckSave(const std::string& text) {
   Require(storage.files[kPath] == saved);
 }
 
+// The text after the drives' preferences are written into it.
+std::string WithDrives(const std::string& text, const DrivePreferences& drives) {
+  MemorySettingsStorage storage;
+  storage.files[kPath] = text;
+  ProfileFile file(storage, kPath);
+  WriteDrivePreferences(file, drives);
+  file.Save();
+  return storage.files[kPath];
+}
+
+DrivePreferences DrivesIn(const std::string& text) {
+  MemorySettingsStorage storage;
+  storage.files[kPath] = text;
+  return DrivePreferencesIn(ProfileFile(storage, kPath));
+}
+
+void CheckDriveSections(const std::string& text) {
+  DrivePreferences drives = DrivesIn(text);
+  Require(WithDrives(text, drives) == text);
+  const DriveIdentity changed[] = {{"Ab-12", {}}, {{}, "/fuzz"}, {{}, "/Fuzz"}};
+  for (const int round : {0, 1}) {
+    for (const DriveIdentity& drive : changed) {
+      drives.SetOwnLevel(drive, round == 0 ? std::optional<int>(77) : std::nullopt);
+      drives.SetHidden(drive, round == 0);
+    }
+    const std::string after = WithDrives(text, drives);
+    const DrivePreferences reread = DrivesIn(after);
+    for (const DriveIdentity& drive : changed) {
+      Require(reread.OwnLevel(drive) == drives.OwnLevel(drive));
+      Require(reread.Hidden(drive) == drives.Hidden(drive));
+    }
+    for (std::string_view key : kKeys)
+      Require(FindProfileValue(after, kSection, key) == FindProfileValue(text, kSection, key));
+    Require(WithDrives(after, drives) == after);
+  }
+}
+
 }  // namespace
 }  // namespace quarvelin
 
@@ -86,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (std::string_view key : quarvelin::kKeys) quarvelin::CheckWriteOfOneKey(text, key);
   quarvelin::CheckSave(text);
+  quarvelin::CheckDriveSections(text);
   return 0;
 }

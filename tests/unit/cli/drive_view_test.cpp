@@ -121,6 +121,18 @@ TEST(DriveView, ColourMarksDrivesAtOrAboveTheWarningLevelOnly) {
   EXPECT_EQ(FormatTable(survey, Coloured(false, 0)), FormatTable(survey, Coloured(false, 90)));
 }
 
+TEST(DriveView, EachRowsOwnLevelDecidesItsColour) {
+  ScriptedDriveSystem machine = Machine();
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  TableStyle style = Coloured(true, 0);        // the common level counts no more once rows have their own
+  style.rowWarningLevels = {80, 0, 96, 0, 0};  // C: 75 %, E: 0 %, F: 95 %, G:, Z:
+  const auto lines = Lines(FormatTable(survey, style));
+  ASSERT_EQ(lines.size(), 7u);
+  const std::vector<bool> red{false, false, true, false, false, false, false};
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].find(kRed) != std::string::npos, red[i]) << lines[i];
+}
+
 TEST(DriveView, TableKeepsTerminalControlsOutAndAlignsWideTexts) {
   ScriptedDriveSystem machine{
       At({'C', kDriveFixed, kEntryFound, 4 * kMiB, 2 * kMiB, "Données", "ext4"}, "/"),

@@ -95,6 +95,11 @@ TEST(DrivesOptions, CheckLevelsAndForms) {
   EXPECT_EQ(parsed.options.paths, std::vector<std::string>{"/srv"});
   EXPECT_EQ(Parse({"--prometheus"}).options.form, OutputForm::kPrometheus);
   EXPECT_EQ(Parse({}).options.criticalLevel, 95);
+  // Either level on the command line sets both for every drive; without them each drive has its own.
+  EXPECT_TRUE(parsed.options.levelsGiven);
+  EXPECT_TRUE(Parse({"--check", "-c", "99"}).options.levelsGiven);
+  EXPECT_TRUE(Parse({"--warning=85"}).options.levelsGiven);
+  EXPECT_FALSE(Parse({"--check", "/srv"}).options.levelsGiven);
 
   // A bad command line that asks for --check still gets the check's UNKNOWN status.
   const std::vector<std::string_view> bad{"--bogus", "--check"};
