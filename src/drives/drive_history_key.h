@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvelin {
+
+// How the history knows a drive across mounts and letters: its file system's UUID where it has one
+// ("uuid:<UUID>"), else its source and mount point ("mount:<source> on <mount point>").
+std::string DriveHistoryKey(std::string_view uuid, std::string_view source, std::string_view mountPoint);
+
+}  // namespace quarvelin
