@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "base/program_version.h"
+#include "cli/drive_forecasts.h"
 #include "cli/drive_selection.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
+#include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
+#include "linux/sqlite_drive_history.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
       quarvelin::CheckReport report = quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel);
       return {std::move(report.text), static_cast<int>(report.status)};
     }
+    case quarvelin::OutputForm::kRecordHistory:
     case quarvelin::OutputForm::kTable:
       break;
   }
@@ -118,6 +122,19 @@ quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
   return selection;
 }
 
+// --record: one sample of every drive in the user's drive history; silent unless it cannot be kept.
+int RecordHistory(const quarvelin::DriveSurvey& survey) {
+  quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
+  quarvelin::RecordSurvey(survey, history);
+  const std::string notice = history.TakeNotice();
+  if (!history.Status().empty()) {
+    SayError("the drive history is " + history.Status());
+    return kOutputStatus;
+  }
+  if (!notice.empty()) SayError(notice);
+  return EXIT_SUCCESS;
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits());
@@ -131,6 +148,11 @@ int Run(const quarvelin::DrivesOptions& options) {
     return Fail(options, failure, kNoMeasuringStatus);
   const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey);
+  if (quarvelin::PrintsForecasts(options.form == quarvelin::OutputForm::kJson, options.columns)) {
+    quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
+    quarvelin::ReadForecasts(survey, history);
+  }
   const Printed printed = Output(survey, options);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));

@@ -18,11 +18,14 @@ constexpr std::string_view kHelp =
     "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
     "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
     "      --output[=FIELD,...]  these columns: source, fstype, size, used, avail, pcent,\n"
-    "                        target, drive, kind, label, serial (all of them without a list)\n"
+    "                        target, drive, kind, label, serial (all of them without a list),\n"
+    "                        fullin (when the drive will be full at its recent rate)\n"
     "      --all             list removable and CD-ROM drives too\n"
     "      --records         the drive records as the window reads them, one a line\n"
     "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
     "      --prometheus      Prometheus text format, for the node exporter's textfile collector\n"
+    "      --record          store one sample of every drive in the drive history and print\n"
+    "                        nothing (for a timer; the forecasts of --json and fullin come from it)\n"
     "      --check           one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
     "                        2 CRITICAL (also an unreachable drive), 3 UNKNOWN\n"
     "  -w, --warning N       used share in percent from which a drive is red in the table, or\n"
@@ -98,6 +101,8 @@ std::string_view FormName(OutputForm form) {
       return "--prometheus";
     case OutputForm::kCheck:
       return "--check";
+    case OutputForm::kRecordHistory:
+      return "--record";
     case OutputForm::kTable:
       break;
   }
@@ -152,6 +157,7 @@ class ArgumentReader {
     if (argument == "--json") return ChooseForm(OutputForm::kJson);
     if (argument == "--prometheus") return ChooseForm(OutputForm::kPrometheus);
     if (argument == "--check") return ChooseForm(OutputForm::kCheck);
+    if (argument == "--record") return ChooseForm(OutputForm::kRecordHistory);
     if (argument == "--all" || argument == "-a") {
       options_.all = true;
     } else if (argument == "-h" || argument == "--human-readable") {

@@ -1,5 +1,6 @@
 #include "linux/sqlite_drive_history.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,8 @@ void SqliteDriveHistory::Record(std::span<const DriveSpace> drives) {
 
 std::vector<SpaceSample> SqliteDriveHistory::Samples(std::string_view key, std::int64_t since) {
   std::vector<SpaceSample> samples;
+  struct stat status {};
+  if (!db_ && ::lstat(FilePath().c_str(), &status) != 0 && errno == ENOENT) return {};  // reading makes no file
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!Ready()) return {};
     samples.clear();

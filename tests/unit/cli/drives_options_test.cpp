@@ -131,6 +131,7 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
        "option --warning takes a whole number from 0 to 100, not '99999999999999999999'"},
       {{"--records", "--json"}, "--records and --json cannot be combined"},
       {{"--json", "--records"}, "--records and --json cannot be combined"},
+      {{"--record", "--json"}, "--json and --record cannot be combined"},
       // The first fault is the one named.
       {{"--bad", "--worse"}, "unknown option '--bad'"},
       {{"--warningx=5"}, "unknown option '--warningx=5'"},
