@@ -18,8 +18,8 @@ constexpr std::string_view kHelp =
     "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
     "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
     "      --output[=FIELD,...]  these columns: source, fstype, size, used, avail, pcent,\n"
-    "                        target, drive, kind, label, serial (all of them without a list),\n"
-    "                        fullin (when the drive will be full at its recent rate)\n"
+    "                        target, drive, kind, label, serial (all of them without a list);\n"
+    "                        also fullin, named: when the drive will be full at its recent rate\n"
     "      --all             list removable and CD-ROM drives too\n"
     "      --records         the drive records as the window reads them, one a line\n"
     "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
@@ -40,7 +40,8 @@ constexpr std::string_view kHelp =
     "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "\n"
     "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
-    "2 when the mount table cannot be read, 3 when the output cannot be written,\n"
+    "2 when the mount table cannot be read, 3 when the output cannot be written (with --record:\n"
+    "the drive history cannot be kept),\n"
     "4 when the probe helper (quarvelin-probe) cannot be started.\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 

@@ -9,8 +9,8 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 // Rates between every two samples grow with the square of their count: more samples than this are
-// thinned evenly (six hours of minute samples are fewer).
-constexpr std::size_t kMostSamples = 400;
+// thinned evenly (six hours of minute samples to one every three minutes).
+constexpr std::size_t kMostSamples = 120;
 
 std::vector<SpaceSample> WindowOf(std::span<const SpaceSample> samples, std::int64_t now) {
   std::vector<SpaceSample> window;

@@ -147,10 +147,11 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
 
 TEST(DrivesOptions, HelpNamesEveryOption) {
   const std::string_view help = DrivesHelpText();
-  for (std::string_view option :
-       {"--records", "--json", "--all", "--tab-file FILE", "--warning N", "--help", "--version", "NO_COLOR",
-        "--human-readable", "--si", "--type TYPE", "--exclude-type TYPE", "--output", "--prometheus", "--check",
-        "--critical N", "TERM=dumb", "PATH"})
+  for (std::string_view option : {"--records",        "--json",       "--all",       "--tab-file FILE",
+                                  "--warning N",      "--help",       "--version",   "NO_COLOR",
+                                  "--human-readable", "--si",         "--type TYPE", "--exclude-type TYPE",
+                                  "--output",         "--prometheus", "--check",     "--critical N",
+                                  "TERM=dumb",        "PATH",         "--record",    "fullin"})
     EXPECT_NE(help.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
   EXPECT_TRUE(help.ends_with("\n"));
