@@ -6,6 +6,7 @@
 // of a minute at the fastest refresh; forecast_per_pass_pct the forecast against one pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -27,10 +28,11 @@ double MillisecondsSince(Clock::time_point start) {
 
 std::vector<DriveSpace> TwentyDrives(std::int64_t minute) {
   std::vector<DriveSpace> drives;
-  for (int i = 0; i < 20; ++i) {
-    const auto used = static_cast<std::uint64_t>(minute) * 1'000'000ULL * static_cast<std::uint64_t>(i + 1);
-    drives.push_back({"uuid:6c1d0a4e-0000-4000-8000-" + std::to_string(100000000000 + i), 1'000'000'000'000ULL,
-                      500'000'000'000ULL - used});
+  const std::uint64_t minutes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, minute));
+  for (std::uint64_t i = 0; i < 20; ++i) {
+    const std::uint64_t used = minutes * std::uint64_t{1'000'000} * (i + 1);
+    drives.push_back({"uuid:6c1d0a4e-0000-4000-8000-" + std::to_string(std::uint64_t{100000000000} + i),
+                      std::uint64_t{1'000'000'000'000}, std::uint64_t{500'000'000'000} - used});
   }
   return drives;
 }
