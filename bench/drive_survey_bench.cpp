@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/collect_drive_records.h"
+#include "drives/drive.h"
 #include "linux/linux_drive_system.h"
 
 namespace quarvelin {
@@ -133,14 +133,13 @@ benchmark::Counter PerPass(double seconds) {
 
 void Survey(benchmark::State& state, const std::string& table) {
   LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
-  std::vector<std::string> records;
-  CollectDriveRecords(drives, records, false, false);  // the first pass starts the helper
+  std::vector<Drive> records;
+  CollectDrives(drives, records, false, false);  // the first pass starts the helper
   const pid_t helper = drives.ProbeHelperPid();
   const double callerStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double helperStart = ProcessCpuSeconds(helper);
   for (auto _ : state) {
-    records.clear();
-    CollectDriveRecords(drives, records, false, false);
+    CollectDrives(drives, records, false, false);
     benchmark::DoNotOptimize(records.data());
   }
   state.counters["drives"] = static_cast<double>(records.size());
@@ -244,7 +243,7 @@ void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
   timespec times[2] = {{1000000, 0}, {1000000, 0}};
   const auto lastDigit = static_cast<off_t>(ReadWholeFile(table).find_last_of("0123456789"));
   LinuxDriveSystem drives(table, QUARVELIN_PROBE_HELPER);
-  std::vector<std::string> records;
+  std::vector<Drive> records;
   const int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
   char flip = '1';
   for (auto _ : state) {
@@ -256,8 +255,7 @@ void BM_DriveSurvey_Synthetic5000_Changing(benchmark::State& state) {
     ++times[1].tv_sec;
     benchmark::DoNotOptimize(futimens(fd, times));
     state.ResumeTiming();
-    records.clear();
-    CollectDriveRecords(drives, records, false, false);
+    CollectDrives(drives, records, false, false);
     benchmark::DoNotOptimize(records.data());
   }
   close(fd);

@@ -1,12 +1,12 @@
 // What telling the user about full drives adds to a refresh pass on an unchanged machine: the
 // judgement of twelve listed drives, none of them crossing the level, against the reference of the
-// same run, collecting the twelve drive records from a scripted drive table (what every pass does).
+// same run, collecting the twelve drives from a scripted drive table (what every pass does).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "drives/collect_drive_records.h"
+#include "drives/drive.h"
 #include "drives/full_drive_alerts.h"
 #include "scripted_drive_system.h"
 
@@ -30,24 +30,23 @@ testing::ScriptedDriveSystem TwelveDrives() {
 
 void BM_FullDriveAlerts_UnchangedPass(benchmark::State& state) {
   testing::ScriptedDriveSystem drives = TwelveDrives();
-  std::vector<std::string> records;
-  CollectDriveRecords(drives, records, false, false);
+  std::vector<Drive> records;
+  CollectDrives(drives, records, false, false);
   FullDriveAlerts alerts;
   if (alerts.Pass(records, kWarningLevel).size() != 1) state.SkipWithError("C: was not told at start-up");
   for (auto _ : state) benchmark::DoNotOptimize(alerts.Pass(records, kWarningLevel).size());
 }
 BENCHMARK(BM_FullDriveAlerts_UnchangedPass);
 
-void BM_FullDriveAlerts_ReferenceCollectRecords(benchmark::State& state) {
+void BM_FullDriveAlerts_ReferenceCollectDrives(benchmark::State& state) {
   testing::ScriptedDriveSystem drives = TwelveDrives();
-  std::vector<std::string> records;
+  std::vector<Drive> records;
   for (auto _ : state) {
-    records.clear();
-    CollectDriveRecords(drives, records, false, false);
+    CollectDrives(drives, records, false, false);
     benchmark::DoNotOptimize(records.data());
   }
 }
-BENCHMARK(BM_FullDriveAlerts_ReferenceCollectRecords);
+BENCHMARK(BM_FullDriveAlerts_ReferenceCollectDrives);
 
 }  // namespace
 }  // namespace quarvelin

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/collect_drive_records.h"
+#include "drives/drive.h"
 #include "scripted_machine.h"
 #include "ui/main/form1.h"
 
@@ -25,8 +25,8 @@ void AddTwentyFourDrives(testing::ScriptedDriveSystem& drives) {
 }
 
 void CollectOnce(testing::ScriptedMachine& machine) {
-  std::vector<std::string> records;
-  CollectDriveRecords(machine.drives, records, false, false);
+  std::vector<Drive> records;
+  CollectDrives(machine.drives, records, false, false);
   benchmark::DoNotOptimize(records.data());
 }
 

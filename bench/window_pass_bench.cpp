@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "drives/collect_drive_records.h"
+#include "drives/drive.h"
 #include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 
@@ -20,16 +20,15 @@ namespace {
 constexpr auto kRefreshSpacing = std::chrono::milliseconds(100);
 
 void TimePasses(benchmark::State& state, LinuxDriveSystem& drives) {
-  std::vector<std::string> records;
-  CollectDriveRecords(drives, records, false, false);  // the first pass may wait longer
+  std::vector<Drive> records;
+  CollectDrives(drives, records, false, false);  // the first pass may wait longer
   double longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::this_thread::sleep_for(kRefreshSpacing);
-    records.clear();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    CollectDriveRecords(drives, records, false, false);
+    CollectDrives(drives, records, false, false);
     const std::chrono::duration<double, std::milli> pass = std::chrono::steady_clock::now() - start;
     longest = std::max(longest, pass.count());
   }

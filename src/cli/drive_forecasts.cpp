@@ -22,7 +22,7 @@ ReadForecastsOfRun& Run() {
 
 }  // namespace
 
-std::string HistoryKeyOf(const SurveyedDrive& drive) { return DriveHistoryKey("", drive.source, drive.mountPoint); }
+std::string HistoryKeyOf(const SurveyedDrive& drive) { return DriveHistoryKey(drive); }
 
 void RecordSurvey(const DriveSurvey& survey, DriveHistory& history) {
   std::vector<DriveSpace> drives;

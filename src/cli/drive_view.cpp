@@ -167,7 +167,8 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
 
 std::string FormatRecords(const DriveSurvey& survey) {
   std::string out;
-  for (const SurveyedDrive& drive : survey.rows) out.append(drive.record).push_back('\n');
+  for (const SurveyedDrive& drive : survey.rows)
+    if (drive.letter != '\0') out.append(DriveRecordOf(drive)).push_back('\n');
   return out;
 }
 

@@ -140,8 +140,7 @@ int Run(const quarvelin::DrivesOptions& options) {
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits());
   system.AskEveryDriveAhead(options.all);
   system.SurveyAnotherMachinesTable(options.tabFile.has_value());
-  quarvelin::LinuxDriveOrigins origins(system);
-  quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all, &origins);
+  quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
   if (!system.MountTableReadable())
     return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
   if (const std::string failure = system.MeasuringFailure(); !failure.empty())

@@ -1,31 +1,12 @@
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "cli/drive_selection.h"
-#include "cli/drive_survey.h"
 #include "linux/linux_drive_system.h"
 
-// What the Linux drive system knows beyond the drive records, for the terminal view.
+// Where the Linux drive system found its mounts, for picking the drives that hold paths.
 namespace quarvelin {
-
-class LinuxDriveOrigins : public DriveOrigins {
- public:
-  explicit LinuxDriveOrigins(LinuxDriveSystem& system) : system_(system) {}
-
-  std::optional<DriveOrigin> OriginOf(char letter) override {
-    const MountEntry* mount = system_.MountOf(letter);
-    if (!mount) return std::nullopt;
-    DriveOrigin origin{mount->source, mount->fileSystem, mount->devno, std::nullopt};
-    if (const MountProbeResult* figures = system_.MeasuredFiguresOf(letter))
-      origin.allFreeBytes = figures->allFreeBytes;
-    return origin;
-  }
-
- private:
-  LinuxDriveSystem& system_;
-};
 
 inline std::vector<MountPlace> MountPlacesOf(const LinuxDriveSystem& system) {
   std::vector<MountPlace> places;

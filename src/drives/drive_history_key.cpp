@@ -8,4 +8,6 @@ std::string DriveHistoryKey(std::string_view uuid, std::string_view source, std:
   return key.append("mount:").append(source).append(" on ").append(mountPoint);
 }
 
+std::string DriveHistoryKey(const Drive& drive) { return DriveHistoryKey(drive.uuid, drive.source, drive.mountPoint); }
+
 }  // namespace quarvelin

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
-#include "drives/drive_record.h"
-#include "drives/drive_type_code.h"
-#include "drives/measurable_sizes.h"
 #include "drives/size_texts.h"
-#include "platform/drive_system.h"
 
 namespace quarvelin {
 namespace {
 
-std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).value_or(0); }
-
 // An unreachable drive, or one whose folder is gone, has nothing to fill.
-bool CanFillUp(const DriveTypeReading& type, std::int64_t totalKB, std::int64_t freeKB) {
-  return !type.unreachable && type.kind != kDriveNoRootDir && SizesMeasurable(totalKB, freeKB);
-}
+bool CanFillUp(const Drive& drive) { return drive.Measurable() && drive.typeNumber != kDriveNoRootDir; }
 
 // The gauge's value: the share in use, held within 0..100.
 int GaugePercent(std::int64_t freeKB, std::int64_t totalKB) { return std::clamp(UsedPercent(freeKB, totalKB), 0, 100); }
@@ -32,19 +24,14 @@ std::string FullDriveSummary(std::string_view drive, std::string_view label, int
 
 std::string FullDriveBody(std::int64_t freeKB) { return KbText(freeKB) + " free"; }
 
-const std::vector<DesktopNotification>& FullDriveAlerts::Pass(const std::vector<std::string>& records,
-                                                              int warningLevel) {
+const std::vector<DesktopNotification>& FullDriveAlerts::Pass(const std::vector<Drive>& drives, int warningLevel) {
   notices_.clear();
   if (!LevelSettled(warningLevel)) return notices_;
   const bool levelMoved = judgedLevel_ >= 0 && warningLevel != judgedLevel_;
   judgedLevel_ = warningLevel;
-  std::array<bool, kDriveLetterCount> seen{};
-  for (const std::string& record : records) Judge(record, warningLevel, levelMoved, seen);
-  for (std::size_t n = 0; n < drives_.size(); ++n) {
-    if (seen[n]) continue;
-    drives_[n].known = false;
-    drives_[n].ready = true;
-  }
+  for (DriveState& state : drives_) state.seen = false;
+  for (const Drive& drive : drives) Judge(drive, warningLevel, levelMoved);
+  std::erase_if(drives_, [](const DriveState& state) { return !state.seen; });
   return notices_;
 }
 
@@ -55,33 +42,37 @@ bool FullDriveAlerts::LevelSettled(int warningLevel) {
   return settled;
 }
 
-void FullDriveAlerts::Judge(std::string_view record, int warningLevel, bool levelMoved,
-                            std::array<bool, kDriveLetterCount>& seen) {
-  const DriveRecordFields fields = SplitDriveRecord(record);
-  if (fields.drive.empty() || fields.drive.front() < 'A' || fields.drive.front() > 'Z') return;
-  const auto index = static_cast<std::size_t>(fields.drive.front() - 'A');
-  seen[index] = true;
-  const std::int64_t totalKB = NumberOf(fields.totalKb);
-  const std::int64_t freeKB = NumberOf(fields.freeKb);
-  if (!CanFillUp(ReadDriveTypeCode(fields.typeCode), totalKB, freeKB)) return;
+FullDriveAlerts::DriveState& FullDriveAlerts::StateOf(const Drive& drive) {
+  for (DriveState& state : drives_)
+    if (state.identity == drive.identity) return state;
+  DriveState& state = drives_.emplace_back();
+  state.identity = drive.identity;
+  return state;
+}
 
-  DriveState& drive = drives_[index];
-  const bool sameMount = drive.known && drive.label == fields.label && drive.fileSystem == fields.fileSystem &&
-                         drive.serial == fields.serial;
+void FullDriveAlerts::Judge(const Drive& drive, int warningLevel, bool levelMoved) {
+  DriveState& state = StateOf(drive);
+  state.seen = true;
+  if (!CanFillUp(drive)) return;
+
+  const bool sameMount = state.known && state.label == drive.volumeName && state.fileSystem == drive.volumeFileSystem &&
+                         state.serial == drive.serial;
   if (!sameMount) {
-    if (drive.known) drive.ready = true;  // another file system under this letter
-    drive.known = true;
-    drive.label.assign(fields.label);
-    drive.fileSystem.assign(fields.fileSystem);
-    drive.serial.assign(fields.serial);
+    if (state.known) state.ready = true;  // another file system in this place
+    state.known = true;
+    state.label = drive.volumeName;
+    state.fileSystem = drive.volumeFileSystem;
+    state.serial = drive.serial;
   }
-  const int used = GaugePercent(freeKB, totalKB);
+  const int used = GaugePercent(drive.freeKb, drive.totalKb);
   // A moved level re-arms every drive below it; otherwise a drive must fall more than a point below.
   const int readyBelow = levelMoved ? warningLevel : warningLevel - 1;
-  if (used < readyBelow) drive.ready = true;
-  if (!drive.ready || used < warningLevel) return;
-  drive.ready = false;
-  notices_.push_back({FullDriveSummary(fields.drive, fields.label, used), FullDriveBody(freeKB),
+  if (used < readyBelow) state.ready = true;
+  if (!state.ready || used < warningLevel) return;
+  state.ready = false;
+  const std::string name = drive.letter != '\0' ? drive.drive : drive.mountPoint;
+  notices_.push_back({FullDriveSummary(name, drive.letter != '\0' ? drive.volumeName : drive.label, used),
+                      FullDriveBody(drive.freeKb),
                       used >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal});
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/drive.h"
 #include "platform/desktop_notifier.h"
-#include "platform/drive_system.h"
 
 namespace quarvelin {
 
@@ -19,18 +19,19 @@ namespace quarvelin {
 // pass that sees it a second time, so a slider being dragged announces nothing: then drives below
 // the new level are ready to be told again and those at or above it are told once. Drives that
 // cannot be reached or measured are skipped and keep what was known of them; a drive missing from
-// a pass, or another mount under its letter, starts afresh.
+// a pass, or another mount in its place, starts afresh.
 class FullDriveAlerts {
  public:
   static constexpr int kCriticalPercent = 98;
 
-  // One refresh pass: the drive records the list shows and the warning level. Returns what to tell
-  // the user, valid until the next pass; nothing is allocated while nothing is to be told.
-  const std::vector<DesktopNotification>& Pass(const std::vector<std::string>& records, int warningLevel);
+  // One refresh pass: the drives the list shows and the warning level. Returns what to tell the
+  // user, valid until the next pass; nothing is allocated while nothing is to be told.
+  const std::vector<DesktopNotification>& Pass(const std::vector<Drive>& drives, int warningLevel);
 
  private:
   struct DriveState {
-    bool listed = false;
+    std::string identity;
+    bool seen = false;   // listed in the latest pass
     bool known = false;  // the mount below has been measured at least once
     bool ready = true;   // the next pass at or above the level tells the user
     std::string label;
@@ -39,9 +40,10 @@ class FullDriveAlerts {
   };
 
   bool LevelSettled(int warningLevel);
-  void Judge(std::string_view record, int warningLevel, bool levelMoved, std::array<bool, kDriveLetterCount>& seen);
+  DriveState& StateOf(const Drive& drive);
+  void Judge(const Drive& drive, int warningLevel, bool levelMoved);
 
-  std::array<DriveState, kDriveLetterCount> drives_;
+  std::vector<DriveState> drives_;
   std::vector<DesktopNotification> notices_;
   int seenLevel_ = -1;    // the level of the latest pass
   int judgedLevel_ = -1;  // the level the latest judged pass used

@@ -151,6 +151,24 @@ std::string LinuxDriveSystem::RootFolder(char letter) {
   return mount != nullptr ? mount->target : std::string();
 }
 
+// The mount's id names it while it stays mounted; a saved table has none, and its mounts are
+// named by their folder.
+std::optional<DriveOrigin> LinuxDriveSystem::OriginOf(char letter) {
+  const Slot* slot = SlotOf(letter);
+  if (!slot) return std::nullopt;
+  DriveOrigin origin;
+  origin.identity = slot->mount.id != 0 ? std::to_string(slot->mount.id) : slot->mount.target;
+  origin.source = slot->mount.source;
+  origin.fileSystem = slot->mount.fileSystem;
+  origin.device = static_cast<std::uint64_t>(slot->mount.devno);
+  origin.uuid = slot->uuid;
+  // Only what this survey has already asked: a drive never probed is not probed for this.
+  const int index = IndexOf(*slot);
+  if (prober_.AskedThisPass(index) && prober_.StatusOf(index) == Status::kMeasured && AnswerOf(*slot).sizesRead)
+    origin.allFreeBytes = AnswerOf(*slot).allFreeBytes;
+  return origin;
+}
+
 const MountEntry* LinuxDriveSystem::MountOf(char letter) const {
   if (letter < 'A' || letter > 'Z') return nullptr;
   const Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];

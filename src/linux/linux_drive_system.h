@@ -45,6 +45,7 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<std::int64_t> FreeBytesForCaller(char letter) override;
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
+  std::optional<DriveOrigin> OriginOf(char letter) override;
   // No probe helper can be started (see HelperMountProber::StartFailure).
   std::string MeasuringFailure() override { return prober_.StartFailure(); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarvelin {
 
@@ -47,6 +48,30 @@ struct VolumeInformation {
   std::uint32_t flags = 0;
 };
 
+// What the system knows of a drive's mount beyond the answers of the letter queries.
+struct DriveOrigin {
+  // Names the mount for as long as it stays mounted where it is: another mount under the same
+  // letter has another identity.
+  std::string identity;
+  std::string source;      // what is mounted: a device, a share, a file system's own name
+  std::string fileSystem;  // the file system type as the mount table names it
+  std::uint64_t device = 0;
+  std::string uuid;                          // the file system's UUID; empty where it has none
+  std::optional<std::int64_t> allFreeBytes;  // free bytes with those kept for the administrator
+};
+
+// A drive listed after Z:, which has no letter, as the survey measured it: what the letter
+// queries would have answered for it.
+struct UnletteredDrive {
+  std::string rootFolder;
+  int type = kDriveUnknown;
+  int reachCode = kEntryFound;
+  std::optional<std::int64_t> totalBytes;
+  std::optional<std::int64_t> freeBytesForCaller;
+  std::optional<VolumeInformation> volume;
+  DriveOrigin origin;
+};
+
 // The machine's drives addressed by letter ('A'..'Z').
 //
 // LogicalDrives starts a survey: it takes a fresh snapshot of the drive table, and every later
@@ -73,6 +98,13 @@ class DriveSystem {
   // Why no drive can be measured at all (the system's means of measuring cannot be started), in
   // a sentence for the user; empty while drives can be measured.
   virtual std::string MeasuringFailure() { return {}; }
+  // The mount behind a letter in the latest survey; nullopt where the system keeps no such facts.
+  virtual std::optional<DriveOrigin> OriginOf(char /*letter*/) { return std::nullopt; }
+  // The drives of the latest survey that come after Z:, in the order they are listed.
+  virtual const std::vector<UnletteredDrive>& UnletteredDrives() {
+    static const std::vector<UnletteredDrive> kNone;
+    return kNone;
+  }
 };
 
 }  // namespace quarvelin

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,17 @@ class ScriptedDriveSystem : public DriveSystem {
   // Why no drive can be measured; empty while drives can be.
   std::string measuringFailure;
   std::string MeasuringFailure() override { return measuringFailure; }
+
+  // What the system knows of the mounts behind letters; none where a letter has no entry.
+  std::map<char, DriveOrigin> origins;
+  std::optional<DriveOrigin> OriginOf(char letter) override {
+    const auto found = origins.find(letter);
+    return found == origins.end() ? std::nullopt : std::optional<DriveOrigin>(found->second);
+  }
+
+  // The drives after Z:.
+  std::vector<UnletteredDrive> unlettered;
+  const std::vector<UnletteredDrive>& UnletteredDrives() override { return unlettered; }
 
  private:
   static std::size_t Index(char letter) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "drives/drive_history_key.h"
 #include "drives/fill_forecast.h"
 #include "ui/controls/classic_colours.h"
 #include "ui/history/drive_history_plot.h"
@@ -98,6 +99,10 @@ void DriveHistoryWindow::Reload() {
 }
 
 QString DriveHistoryWindow::Summary() const { return summary_->text(); }
+
+DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel) {
+  return {DriveHistoryKey(drive), QString::fromStdString(drive.Caption()), warningLevel};
+}
 
 DriveHistoryWindow* OpenDriveHistory(QWidget* owner, DriveHistory& history, DriveHistoryTarget target) {
   auto* window = new DriveHistoryWindow(history, std::move(target), owner);

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <string>
 
+#include "drives/drive.h"
 #include "drives/history_summary.h"
 #include "platform/drive_history.h"
 
@@ -20,6 +21,9 @@ struct DriveHistoryTarget {
   QString driveName;  // "C: (/)", as the drive list names it
   int warningLevel = 90;
 };
+
+// The target for a surveyed drive: its history key and its caption ("C: (/)").
+DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel);
 
 // "Drive History": one drive's used space over the last day, week or year, the warning level and
 // the forecast to the moment it is full, with the same in words for screen readers ("Used 70 % now,

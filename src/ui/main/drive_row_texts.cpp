@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drives/drive_kinds.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -14,62 +15,26 @@ std::string WholeMbNumber(std::int64_t kb) {
   return text;
 }
 
+// A type code's kind within the kinds' table (codes beyond it read as the unknown kind there).
+int KindOfCode(std::int64_t typeCode) { return typeCode > kDriveRamDisk ? kDriveUnknown : static_cast<int>(typeCode); }
+
 }  // namespace
 
-int IconIndexOfType(std::int64_t typeCode) {
-  switch (typeCode) {
-    case 2:
-      return 3;
-    case 4:
-      return 2;
-    case 5:
-      return 0;
-    case 6:
-      return 4;
-    default:
-      return 1;
-  }
-}
+int IconIndexOfType(std::int64_t typeCode) { return typeCode < 0 ? 1 : KindInfo(KindOfCode(typeCode)).picture; }
 
 std::string_view HeadingSuffixOfType(std::int64_t typeCode) {
-  switch (typeCode) {
-    case 2:
-      return " - Removable";
-    case 3:
-      return " - Fixed";
-    case 4:
-      return " - Remote / Network";
-    case 5:
-      return " - CD-ROM";
-    case 6:
-      return " - RAM Disk";
-    default:
-      return {};
-  }
+  return typeCode < 0 ? std::string_view() : KindInfo(KindOfCode(typeCode)).headingSuffix;
 }
 
 std::string_view KindNameOfType(std::int64_t typeCode) {
-  switch (typeCode < 0 ? -typeCode : typeCode) {
-    case 2:
-      return "Removable";
-    case 3:
-      return "Fixed";
-    case 4:
-      return "Network";
-    case 5:
-      return "CD-ROM";
-    case 6:
-      return "RAM Disk";
-    default:
-      return "Unknown kind";
-  }
+  return KindInfo(KindOfCode(typeCode < 0 ? -typeCode : typeCode)).name;
 }
 
 std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std::int64_t totalKB,
                             std::int64_t freeKB) {
   std::string reading(caption);
   reading += ", ";
-  if (typeCode == 1 || typeCode == -1) {
+  if (typeCode == kDriveNoRootDir || typeCode == -kDriveNoRootDir) {
     reading += "folder missing";
     return reading;
   }

@@ -16,7 +16,7 @@ int IconIndexOfType(std::int64_t typeCode);
 std::string_view HeadingSuffixOfType(std::int64_t typeCode);
 
 // The drive kind as a screen reader names it ("Fixed", "Network", "RAM Disk"); the code's sign
-// (unreachable) is ignored. "Unknown kind" for codes outside the table.
+// (unreachable) is ignored. "Unknown" for codes outside the table.
 std::string_view KindNameOfType(std::int64_t typeCode);
 
 // What a screen reader says for a drive row, e.g. "C: (/), Fixed, 258 019 MB total, 77 959 MB free,

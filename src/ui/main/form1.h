@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/drive.h"
 #include "drives/fixed_totals.h"
 #include "drives/full_drive_alerts.h"
 #include "platform/machine.h"
@@ -65,6 +66,10 @@ class TForm1 : public Form, public SettingsTarget {
   void FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
                       std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB);
   void FillTotalsPanel();
+  // The drive of the selected row as the latest refresh found it; nullptr when no drive row is
+  // selected (the TOTAL row, or none).
+  const Drive* SelectedDrive() const;
+  const std::vector<Drive>& Drives() const { return drives_; }
 
   // Event handlers, named after the control and its event.
   void FormCreate(QObject* sender);
@@ -187,12 +192,14 @@ class TForm1 : public Form, public SettingsTarget {
   void SetTabOrder();
   void ConnectHandlers();
   void ConnectMenuHandlers();
-  void RefreshRecord(int position, std::string_view record, bool rebuilding);
+  bool RowsFollowDrives() const;
+  void RebuildRows();
+  void SettleSelection();
+  void RefreshRow(int row, const Drive& drive);
   void RefreshTotalsRow();
   void ReportMeasuringFailure();
   QMargins WindowFrame();
-  void NoteOpenable(std::string_view drive, const DriveTypeReading& type);
-  void TellFullDrives(const std::vector<std::string>& records);
+  void TellFullDrives();
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
   void ShowWarningHint();
@@ -211,8 +218,10 @@ class TForm1 : public Form, public SettingsTarget {
   // The stored On Top choice where the desktop cannot keep windows on top: kept for the next save,
   // never shown or applied.
   bool keptOnTop_ = false;
-  // Drives the latest refresh found unreachable or without their folder, one bit per letter (bit 0 is A:).
-  std::uint32_t unopenableDrives_ = 0;
+  // The drives of the latest refresh, one per row of ListView1 in the same order, and the identity
+  // of the drive each row was made for.
+  std::vector<Drive> drives_;
+  std::vector<std::string> rowIdentities_;
   // Which drives the user has been told are full.
   FullDriveAlerts fullDriveAlerts_;
   // The drives could not be measured at all, and the user has been told.

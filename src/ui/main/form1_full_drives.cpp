@@ -4,8 +4,8 @@
 
 namespace quarvelin {
 
-void TForm1::TellFullDrives(const std::vector<std::string>& records) {
-  const std::vector<DesktopNotification>& notices = fullDriveAlerts_.Pass(records, TrackBar2->Position());
+void TForm1::TellFullDrives() {
+  const std::vector<DesktopNotification>& notices = fullDriveAlerts_.Pass(drives_, TrackBar2->Position());
   if (machine_.notifier == nullptr) return;
   for (const DesktopNotification& notice : notices) machine_.notifier->Notify(notice);
 }

@@ -3,42 +3,43 @@
 #include <QPointer>
 
 #include "ui/controls/handler_guard.h"
+#include "ui/controls/utf8_text.h"
 #include "ui/main/form1.h"
 
 namespace quarvelin {
 namespace {
 
-void TellNotOpened(char letter, const std::string& why) {
-  ShowErrorBox(QStringLiteral("The folder of drive %1: cannot be opened. %2")
-                   .arg(QString(QLatin1Char(letter)), QString::fromStdString(why)));
+// "drive D:", or the folder of a drive without a letter.
+QString DriveWords(const Drive& drive) {
+  return drive.letter != '\0' ? QStringLiteral("drive ") + Utf8Text(drive.drive) : Utf8Text(drive.mountPoint);
+}
+
+void TellNotOpened(const QString& drive, const std::string& why) {
+  ShowErrorBox(QStringLiteral("The folder of %1 cannot be opened. %2").arg(drive, QString::fromStdString(why)));
 }
 
 }  // namespace
 
-// The folder comes from the drive table (the letter's mount point), never from typed text. A drive
+// The folder comes from the drive table (the drive's mount point), never from typed text. A drive
 // the latest refresh found unreachable is not opened (a file manager would hang on it), nor one
 // whose folder is gone.
 void TForm1::ListView1DblClick(QObject*) {
-  const int row = ListView1->SelectedRow();
-  if (row < 0 || machine_.fileManager == nullptr) return;
-  const QString caption = ListView1->Caption(row);
-  if (caption.size() < 2 || caption.at(1) != QLatin1Char(':')) return;
-  const char16_t letter = caption.at(0).unicode();
-  if (letter < u'A' || letter > u'Z') return;
-  const char drive = static_cast<char>(letter);
-  if (unopenableDrives_ & (std::uint32_t{1} << (letter - u'A'))) {
-    TellNotOpened(drive, "The drive cannot be reached, or its folder is gone.");
+  const Drive* drive = SelectedDrive();
+  if (drive == nullptr || machine_.fileManager == nullptr) return;
+  const QString words = DriveWords(*drive);
+  if (!drive->Openable()) {
+    TellNotOpened(words, "The drive cannot be reached, or its folder is gone.");
     return;
   }
-  const std::string folder = machine_.drives.RootFolder(drive);
-  if (folder.empty()) {
-    TellNotOpened(drive, "The drive has no folder.");
+  if (drive->mountPoint.empty()) {
+    TellNotOpened(words, "The drive has no folder.");
     return;
   }
   // The file manager may answer after this window has gone.
-  machine_.fileManager->OpenFolder(folder, [window = QPointer<TForm1>(this), drive](const std::string& reason) {
-    if (window) TellNotOpened(drive, reason);
-  });
+  machine_.fileManager->OpenFolder(drive->mountPoint,
+                                   [window = QPointer<TForm1>(this), words](const std::string& reason) {
+                                     if (window) TellNotOpened(words, reason);
+                                   });
 }
 
 }  // namespace quarvelin

@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/collect_drive_records.h"
-#include "drives/drive_record.h"
-#include "drives/drive_type_code.h"
-#include "drives/fixed_totals.h"
-#include "drives/measurable_sizes.h"
+#include "drives/drive.h"
 #include "drives/size_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
@@ -19,9 +15,6 @@
 
 namespace quarvelin {
 namespace {
-
-// A number field as the pass reads it; a field that is not a number counts as 0.
-std::int64_t NumberOf(std::string_view field) { return ReadRecordNumber(field).value_or(0); }
 
 // Restarts the refresh timer when the pass ends, also when it ends by an error.
 class RefreshTimerPause {
@@ -43,24 +36,52 @@ void RefreshNow(TForm1& form) {
 }
 
 void TForm1::RefreshData() {
-  fixedTotals_.totalKB = 0;
-  fixedTotals_.freeKB = 0;
   if (!Timer1->Enabled()) SetClientHeight(flags_.detailsShown ? kOpenClientHeight : kClosedClientHeight);
 
-  std::vector<std::string> records;
-  CollectDriveRecords(machine_.drives, records, false, false);
+  CollectDrives(machine_.drives, drives_, false, false);
+  fixedTotals_ = SumFixedDrives(drives_).totals;
   {
     ListUpdate update(*ListView1);
-    const bool rebuilding = static_cast<int>(records.size()) != ListView1->RowCount();
-    if (rebuilding) ListView1->Clear();
-    for (std::size_t i = 0; i < records.size(); ++i) RefreshRecord(static_cast<int>(i), records[i], rebuilding);
+    if (!RowsFollowDrives()) RebuildRows();
+    if (!drives_.empty()) SettleSelection();
+    for (std::size_t i = 0; i < drives_.size(); ++i) RefreshRow(static_cast<int>(i), drives_[i]);
   }
-  // In the totals mode every turn fills the panel from the totals summed so far and the last
-  // turn's fill stays: fill it once, from the totals of all records.
-  if (!records.empty() && ListView2->Selected(0)) FillTotalsPanel();
+  if (!drives_.empty() && ListView2->Selected(0)) FillTotalsPanel();
   RefreshTotalsRow();
-  TellFullDrives(records);
+  TellFullDrives();
   ReportMeasuringFailure();
+}
+
+// The rows stand for the drives of this pass, one for one and in order.
+bool TForm1::RowsFollowDrives() const {
+  if (rowIdentities_.size() != drives_.size() || ListView1->RowCount() != static_cast<int>(drives_.size()))
+    return false;
+  for (std::size_t i = 0; i < drives_.size(); ++i)
+    if (rowIdentities_[i] != drives_[i].identity) return false;
+  return true;
+}
+
+// A drive has come or gone: the list is made anew, which loses the selection.
+void TForm1::RebuildRows() {
+  ListView1->Clear();
+  rowIdentities_.clear();
+  for (const Drive& drive : drives_) {
+    ListView1->AddRow(QString());
+    rowIdentities_.push_back(drive.identity);
+  }
+}
+
+// The first pass selects the first drive; later a list without a selection gets it back, unless
+// the TOTAL row holds it, which no drive row then shares.
+void TForm1::SettleSelection() {
+  if (flags_.firstRefresh) {
+    ListView1->SetSelected(0, true);
+    Timer_Refresh->SetInterval(TrackBar1->Position());  // a stored refresh speed takes effect here
+    flags_.firstRefresh = false;
+  }
+  if (ListView1->SelectedCount() == 0 && ListView2->SelectedCount() == 0) ListView1->SetSelected(0, true);
+  if (!ListView2->Selected(0)) return;
+  for (int row = 0; row < ListView1->RowCount(); ++row) ListView1->SetSelected(row, false);
 }
 
 // Tells the user once, after the pass, why no drive can be measured; again only after the
@@ -77,55 +98,27 @@ void TForm1::ReportMeasuringFailure() {
       this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
 }
 
-void TForm1::RefreshRecord(int position, std::string_view record, bool rebuilding) {
-  const DriveRecordFields fields = SplitDriveRecord(record);
-  std::int64_t totalKB = NumberOf(fields.totalKb);
-  std::int64_t freeKB = NumberOf(fields.freeKb);
-  // Figures no file system can have are shown, and summed, as a drive that cannot be measured.
-  if (!SizesMeasurable(totalKB, freeKB)) totalKB = freeKB = 0;
-  const DriveTypeReading reading = ReadDriveTypeCode(fields.typeCode);
-  const std::int64_t typeCode = reading.code;
-  AddToFixedTotals(fixedTotals_, reading, totalKB, freeKB);
-
-  NoteOpenable(fields.drive, reading);
-  const QString drive = Utf8Text(fields.drive);
-  int row = rebuilding ? ListView1->AddRow(QString()) : ListView1->FindCaptionPrefix(drive);
-  if (row < 0) row = position;
-  QString caption = drive;
-  if (!fields.label.empty()) caption += QStringLiteral(" (") + Utf8Text(fields.label) + QLatin1Char(')');
+void TForm1::RefreshRow(int row, const Drive& drive) {
+  const std::int64_t typeCode = drive.type.code;
+  const QString caption = Utf8Text(drive.Caption());
   ListView1->SetCaption(row, caption);
-  ListView1->SetSubItem(row, 0, Utf8Text(SizeCellText(totalKB)));
-  ListView1->SetSubItem(row, 1, Utf8Text(SizeCellText(freeKB)));
+  ListView1->SetSubItem(row, 0, Utf8Text(SizeCellText(drive.totalKb)));
+  ListView1->SetSubItem(row, 1, Utf8Text(SizeCellText(drive.freeKb)));
   ListView1->SetIconIndex(row, IconIndexOfType(typeCode));
   // Screen readers get the whole row in words, made afresh only when what it says has changed.
-  ListView1->SetRowReading(row, qHashMulti(0, caption, typeCode, totalKB, freeKB),
-                           [&] { return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, totalKB, freeKB)); });
-
-  if (flags_.firstRefresh) {
-    ListView1->SetSelected(0, true);
-    Timer_Refresh->SetInterval(TrackBar1->Position());  // a stored refresh speed takes effect here
-    flags_.firstRefresh = false;
-  }
-  if (ListView1->SelectedCount() == 0 && ListView2->SelectedCount() == 0) ListView1->SetSelected(0, true);
-  const bool totalsMode = ListView2->Selected(0);
-  // In the totals mode the totals fill would overwrite the drive's at once (see RefreshData).
-  if (ListView1->Selected(position) && !totalsMode) {
+  ListView1->SetRowReading(row, qHashMulti(0, caption, typeCode, drive.totalKb, drive.freeKb), [&] {
+    return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, drive.totalKb, drive.freeKb));
+  });
+  if (ListView1->Selected(row) && !ListView2->Selected(0)) {
     const int type = static_cast<int>(std::clamp<std::int64_t>(typeCode, INT32_MIN, INT32_MAX));
-    FillDrivePanel(caption, type, fields.fileSystem, fields.serial, totalKB, freeKB);
+    FillDrivePanel(caption, type, drive.volumeFileSystem, drive.serial, drive.totalKb, drive.freeKb);
   }
-  if (totalsMode) ListView1->SetSelected(position, false);
 }
 
-// Unreachable drives and drives whose folder is gone (the code for no root directory) stay closed
-// on a double click.
-void TForm1::NoteOpenable(std::string_view drive, const DriveTypeReading& type) {
-  if (drive.empty() || drive.front() < 'A' || drive.front() > 'Z') return;
-  const std::uint32_t bit = std::uint32_t{1} << (drive.front() - 'A');
-  if (type.unreachable || type.code == kDriveNoRootDir) {
-    unopenableDrives_ |= bit;
-  } else {
-    unopenableDrives_ &= ~bit;
-  }
+const Drive* TForm1::SelectedDrive() const {
+  const int row = ListView1->SelectedRow();
+  if (row < 0 || static_cast<std::size_t>(row) >= drives_.size() || !RowsFollowDrives()) return nullptr;
+  return &drives_[static_cast<std::size_t>(row)];
 }
 
 void TForm1::RefreshTotalsRow() {

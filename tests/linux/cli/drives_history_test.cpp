@@ -10,7 +10,10 @@
 #include <string>
 
 #include "../drives/real_mounts.h"
+#include "drives/drive.h"
+#include "drives/drive_history_key.h"
 #include "drives_run.h"
+#include "linux/linux_drive_system.h"
 #include "linux/sqlite_drive_history.h"
 
 namespace quarvelin {
@@ -45,6 +48,18 @@ class HistoryEnvironment {
   std::optional<std::string> saved_;
 };
 
+// The root drive's key in the history, from the window's own survey of this machine.
+std::string RootKey() {
+  ProbeLimits oneSurvey;
+  oneSurvey.firstPassWait = std::chrono::milliseconds(3000);
+  LinuxDriveSystem system("/proc/self/mountinfo", QUARVELIN_PROBE_HELPER, oneSurvey);
+  std::vector<Drive> drives;
+  CollectDrives(system, drives, false, false);
+  for (const Drive& drive : drives)
+    if (drive.mountPoint == "/") return DriveHistoryKey(drive);
+  return {};
+}
+
 // The root drive as --json lists it.
 nlohmann::json RootDrive(const nlohmann::json& document) {
   for (const auto& drive : document["drives"])
@@ -67,7 +82,7 @@ TEST(DrivesHistory, RecordStoresASampleOfEveryDriveAndPrintsNothing) {
   EXPECT_EQ(recorded.out, "");
   EXPECT_EQ(recorded.err, "");
   SqliteDriveHistory history(environment.Folder());
-  const auto samples = history.Samples("mount:" + root["source"].get<std::string>() + " on /", 0);
+  const auto samples = history.Samples(RootKey(), 0);
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].total, root["totalBytes"].get<std::uint64_t>());
   struct stat status {};
@@ -87,7 +102,7 @@ TEST(DrivesHistory, JsonAndTheFullInColumnGiveTheForecastOfTheHistory) {
   std::int64_t now = SqliteDriveHistory::SystemNow() - 6 * 3600;
   {
     SqliteDriveHistory history(environment.Folder(), [&now] { return now; });
-    const std::string key = "mount:" + root["source"].get<std::string>() + " on /";
+    const std::string key = RootKey();
     for (int minute = 0; minute <= 6 * 60; minute += 5, now += 300) {
       const DriveSpace drive{key, total, available + perHour * static_cast<std::uint64_t>(6 * 60 - minute) / 60};
       history.Record({&drive, 1});

@@ -64,7 +64,7 @@ std::string Measured(const std::string& target) {
   return "6," + target + ",tmpfs,0000-0000," + kb + "," + half + ",50";
 }
 const std::string kNotYetMeasured = "6,,,,0,0,100";
-const std::string kUnreachable = "-6,,,,0,0,100";
+const std::string kUnreachable = "-6,,tmpfs,,0,0,100";  // the file system type from the mount table
 
 // Short limits, so that a dead mount is found out quickly.
 ProbeLimits QuickLimits() {

@@ -194,7 +194,7 @@ using testing::FuseMount;
 #define SKIP_UNLESS_FUSE() \
   if (!CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse"
 
-const std::string kUnreachableNetworkDrive = ":,-4,,,,0,0,100";
+const std::string kUnreachableNetworkDrive = ":,-4,,fuse.sshfs,,0,0,100";  // the type from the mount table
 
 // Limits that find a dead mount out quickly.
 ProbeLimits QuickLimits() {

@@ -48,7 +48,7 @@ TEST_F(ScreenReaderTest, EachRowIsReadInFullWhileTheVisibleTextsStayAsTheyAre) {
       "F: (scratch), RAM Disk, 1 024 MB total, 0 KB free, 100 % used",
       "G:, Fixed, size unknown",
       "H:, Network, not reachable",
-      "I:, Unknown kind, 10 240 MB total, 5 120 MB free, 50 % used",
+      "I:, Unknown, 10 240 MB total, 5 120 MB free, 50 % used",
       "J:, folder missing",
   };
   ASSERT_EQ(drives->RowCount(), static_cast<int>(readings.size()));

@@ -1,5 +1,5 @@
-// The drive list refresh on a scripted drive table: rows rewritten in place or rebuilt, the row
-// chosen by caption, icons by drive kind, FixedTotals over fixed drives only, the TOTAL row and
+// The drive list refresh on a scripted drive table: rows rewritten in place or rebuilt when the
+// drives differ, drives without a letter, icons by drive kind, FixedTotals over fixed drives only, the TOTAL row and
 // its hint, the first refresh, the totals mode, the window height and repaints.
 #include <QCoreApplication>
 #include <functional>
@@ -91,15 +91,47 @@ TEST_F(RefreshTest, SameNumberOfDrivesRewritesRowsInPlaceAnotherNumberRebuilds) 
   EXPECT_EQ(Drives().Caption(1), QStringLiteral("E: (share)"));
 }
 
-TEST_F(RefreshTest, RecordRewritesTheRowWhoseCaptionBeginsWithItsDriveElseTheRowAtItsPosition) {
+// Rows follow their drives, not their positions: one drive gone and another come in the same pass,
+// with the count unchanged, rebuilds the list, and the pane follows the selected row's drive.
+TEST_F(RefreshTest, ADriveGoneAndAnotherComeInOnePassRebuildsTheRowsAndThePaneFollowsThem) {
   Form1().RefreshData();
-  Drives().SetCaption(0, QStringLiteral("X: (OLD)"));
-  Drives().SetCaption(2, QStringLiteral("C: (MOVED)"));
+  Drives().SetSelected(1, true);
   Form1().RefreshData();
-  // C: finds "C: (MOVED)" at row 2; D: finds row 1; E: finds no row and takes row 2, its position.
-  EXPECT_EQ(Drives().Caption(0), QStringLiteral("X: (OLD)"));
-  EXPECT_EQ(Drives().Caption(1), QStringLiteral("D:"));
-  EXPECT_EQ(Row(2), QStringLiteral("E: (share)|2 048 MB|1 024 MB"));
+  EXPECT_EQ(Form1().Label11->accessibleName(), QStringLiteral("D: - Fixed"));
+
+  scripted.drives.Remove('D');
+  scripted.drives.Add({'F', kDriveRamDisk, kEntryFound, 1 * kGiB, 1 * kGiB, "", "tmpfs", 9});
+  Form1().RefreshData();
+  ASSERT_EQ(Drives().RowCount(), 3);
+  EXPECT_EQ(Row(0), QStringLiteral("C: (SYSTEM)|40 960 MB|10 240 MB"));
+  EXPECT_EQ(Row(1), QStringLiteral("E: (share)|2 048 MB|1 024 MB"));
+  EXPECT_EQ(Row(2), QStringLiteral("F:|1 024 MB|1 024 MB"));
+  ASSERT_NE(Form1().SelectedDrive(), nullptr);
+  EXPECT_EQ(Form1().SelectedDrive()->drive, Drives().Caption(Drives().SelectedRow()).left(2).toStdString());
+  EXPECT_TRUE(Form1().Label11->accessibleName().startsWith(Drives().Caption(Drives().SelectedRow())));
+}
+
+// Mounts after Z: have no letter: they come last, named by their mount point, and are summed by
+// the same rule as every other drive.
+TEST_F(RefreshTest, DrivesWithoutALetterComeLastByTheirMountPoint) {
+  UnletteredDrive beyond;
+  beyond.rootFolder = "/mnt/disk30";
+  beyond.type = kDriveFixed;
+  beyond.totalBytes = 2 * kGiB;
+  beyond.freeBytesForCaller = 1 * kGiB;
+  beyond.volume = VolumeInformation{"/mnt/disk30", "ext4", 30, 0};
+  beyond.origin.identity = "930";
+  scripted.drives.unlettered.push_back(beyond);
+  Form1().RefreshData();
+  ASSERT_EQ(Drives().RowCount(), 4);
+  EXPECT_EQ(Row(3), QStringLiteral("/mnt/disk30|2 048 MB|1 024 MB"));
+  EXPECT_EQ(Form1().Totals().totalKB, 142 * kGiB / 1024);
+
+  Drives().SetSelected(3, true);
+  Form1().RefreshData();
+  EXPECT_EQ(Form1().Label11->accessibleName(), QStringLiteral("/mnt/disk30 - Fixed"));
+  ASSERT_NE(Form1().SelectedDrive(), nullptr);
+  EXPECT_EQ(Form1().SelectedDrive()->mountPoint, "/mnt/disk30");
 }
 
 TEST_F(RefreshTest, FixedTotalsCountOnlyReachableFixedDrivesAndFillTheTotalRowAndItsHint) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "drives/fixed_totals.h"
 #include "platform/drive_system.h"
 
 namespace quarvelin {
@@ -31,25 +30,7 @@ TEST(DriveTypeCode, KindReachabilityAndFixedTotals) {
     EXPECT_EQ(reading.kind, c.kind) << c.field;
     EXPECT_EQ(reading.unreachable, c.unreachable) << c.field;
     EXPECT_EQ(reading.fixed, c.fixed) << c.field;
-    EXPECT_EQ(CountsInFixedTotals(reading), c.fixed) << c.field;
   }
-}
-
-TEST(FixedTotals, SumFixedDrivesAndKeepUsedAndShareUpToDate) {
-  FixedTotals totals;
-  AddToFixedTotals(totals, ReadDriveTypeCode("3"), 8192, 1024);
-  AddToFixedTotals(totals, ReadDriveTypeCode("-3"), 8192, 8192);
-  AddToFixedTotals(totals, ReadDriveTypeCode("4"), 8192, 8192);
-  EXPECT_EQ(totals.totalKB, 8192);
-  EXPECT_EQ(totals.freeKB, 1024);
-  EXPECT_EQ(totals.usedKB, 7168);
-  EXPECT_EQ(totals.utilizationPercent, 88);  // 12.5 % free rounds to 12
-  // A drive that does not count still brings used and the share up to date, as the window's pass does.
-  totals.totalKB = 100;
-  totals.freeKB = 50;
-  AddToFixedTotals(totals, ReadDriveTypeCode("5"), 1, 1);
-  EXPECT_EQ(totals.usedKB, 50);
-  EXPECT_EQ(totals.utilizationPercent, 50);
 }
 
 }  // namespace

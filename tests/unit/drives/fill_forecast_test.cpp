@@ -150,6 +150,11 @@ TEST(FillForecastTest, TheColumnGivesTheDurationOrADash) {
 TEST(DriveHistoryKeyTest, TheUuidWhereThereIsOneElseSourceAndMountPoint) {
   EXPECT_EQ(DriveHistoryKey("1b2c-33", "/dev/sda1", "/home"), "uuid:1b2c-33");
   EXPECT_EQ(DriveHistoryKey("", "//nas/share", "/mnt/nas"), "mount://nas/share on /mnt/nas");
+  Drive drive;
+  drive.uuid = "1b2c-33";
+  drive.source = "/dev/sda1";
+  drive.mountPoint = "/home";
+  EXPECT_EQ(DriveHistoryKey(drive), "uuid:1b2c-33");
 }
 
 // One pass of the alert rule: the forecast's time to full (negative: not filling; no value: too

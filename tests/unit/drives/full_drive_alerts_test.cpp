@@ -9,45 +9,51 @@
 #include <string>
 #include <vector>
 
-#include "drives/drive_record.h"
+#include "scripted_drive_system.h"
 
 namespace quarvelin {
 namespace {
+
+using testing::ScriptedDrive;
+using testing::ScriptedDriveSystem;
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 enum class State { kMeasured, kUnreachable, kUnmeasured };
 
 // A listed drive of 100 GiB with the given whole share in use.
-struct Drive {
+struct Listed {
   char letter;
   int used;
   State state = State::kMeasured;
-  std::string_view label = "/";
+  std::string label = "/";
 };
 
-std::string RecordOf(const Drive& drive) {
-  DriveFacts facts;
-  facts.letter = drive.letter;
-  facts.type = kDriveFixed;
-  facts.label = drive.label;
-  facts.fileSystem = "ext4";
-  facts.serial = 0x1234ABCDu;
-  facts.totalBytes = 100 * kGiB;
-  facts.freeBytes = (100 - drive.used) * kGiB;
-  if (drive.state == State::kUnreachable) {
-    facts = DriveFacts{drive.letter, kDriveFixed, true, {}, {}, {}, -1, -1};
-  } else if (drive.state == State::kUnmeasured) {
-    facts.totalBytes = 1;  // a drive whose sizes cannot be read arrives with 0 KB
-    facts.freeBytes = -1;
+ScriptedDrive ScriptedOf(const Listed& listed) {
+  switch (listed.state) {
+    case State::kUnreachable:
+      return {listed.letter, kDriveFixed, kDeviceGone};
+    case State::kUnmeasured:  // its sizes cannot be read
+      return {listed.letter, kDriveFixed, kEntryFound, std::nullopt, std::nullopt, listed.label, "ext4", 0x1234ABCD};
+    case State::kMeasured:
+      break;
   }
-  return FormatDriveRecord(facts);
+  return {listed.letter, kDriveFixed, kEntryFound, 100 * kGiB, (100 - listed.used) * kGiB,
+          listed.label,  "ext4",      0x1234ABCD};
+}
+
+std::vector<Drive> DrivesOf(const std::vector<ScriptedDrive>& scripted) {
+  ScriptedDriveSystem machine;
+  for (const ScriptedDrive& drive : scripted) machine.Add(drive);
+  std::vector<Drive> drives;
+  CollectDrives(machine, drives, false, false);
+  return drives;
 }
 
 // One refresh pass: the warning level, the drives listed, the summaries the user is to be told.
 struct PassCase {
   int level;
-  std::vector<Drive> drives;
+  std::vector<Listed> drives;
   std::vector<std::string> told;
 };
 
@@ -128,9 +134,10 @@ TEST(FullDriveAlerts, TellsOncePerCrossingOfTheWarningLevel) {
     FullDriveAlerts alerts;
     int pass = 0;
     for (const auto& step : sequence.passes) {
-      std::vector<std::string> records;
-      for (const Drive& drive : step.drives) records.push_back(RecordOf(drive));
-      EXPECT_EQ(Summaries(alerts.Pass(records, step.level)), step.told) << sequence.name << ", pass " << pass;
+      std::vector<ScriptedDrive> scripted;
+      for (const Listed& listed : step.drives) scripted.push_back(ScriptedOf(listed));
+      EXPECT_EQ(Summaries(alerts.Pass(DrivesOf(scripted), step.level)), step.told)
+          << sequence.name << ", pass " << pass;
       ++pass;
     }
   }
@@ -138,12 +145,13 @@ TEST(FullDriveAlerts, TellsOncePerCrossingOfTheWarningLevel) {
 
 TEST(FullDriveAlerts, BodyGivesTheFreeSpaceAsTheListShowsItAndNearlyFullIsCritical) {
   FullDriveAlerts alerts;
-  const std::vector<std::string> records = {
-      RecordOf({'C', 97}), RecordOf({'D', 98}),
-      "E:,3,/srv,xfs,0001-0002,258019000,77959000,30",  // 70 % in use, free 77 959 000 KB
-      "F:,3,full,ext4,,1048576,0,0",                    // no space left at all
-  };
-  const auto& notices = alerts.Pass(records, 70);
+  const std::vector<Drive> drives = DrivesOf({
+      ScriptedOf({'C', 97}),
+      ScriptedOf({'D', 98}),
+      {'E', kDriveFixed, kEntryFound, 258019000 * std::int64_t{1024}, 77959000 * std::int64_t{1024}, "/srv", "xfs", 1},
+      {'F', kDriveFixed, kEntryFound, 1048576 * std::int64_t{1024}, 0, "full", "ext4"},  // no space left at all
+  });
+  const auto& notices = alerts.Pass(drives, 70);
   ASSERT_EQ(notices.size(), 4u);
   EXPECT_EQ(notices[0].body, "3 072 MB free");
   EXPECT_EQ(notices[0].urgency, NotificationUrgency::kNormal);
