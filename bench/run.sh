@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUARVELIN_BUILD_TESTS=OFF -DQUARVELIN_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j"$(nproc)" >/dev/null
 build/bench/bench/quarvelin_bench \
-  --benchmark_filter='^BM_(DriveSurvey|MountTable|DriveListing)' --benchmark_counters_tabular=true "$@"
+  --benchmark_filter='^BM_(DriveSurvey|MountTable|DriveListing|HistorySample)' --benchmark_counters_tabular=true "$@"
 env -u DISPLAY -u WAYLAND_DISPLAY python3 bench/startup.py build/bench
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x1024x24" python3 bench/startup.py build/bench

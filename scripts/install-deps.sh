@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-dev  # the settings file's fuzz target (libFuzzer)
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libmount-dev libblkid-dev nlohmann-json3-dev
+  libsqlite3-dev  # the drive history
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfuse3-dev fuse3 e2fsprogs dosfstools util-linux
   xvfb xauth imagemagick x11-utils  # x11-utils: xprop and xwininfo for the window checks on X11

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "cli/drive_forecasts.h"
 #include "cli/human_size.h"
 #include "drives/size_texts.h"
 
@@ -73,6 +75,17 @@ Json TextOrNullJson(const SurveyedDrive& drive) {
 
 std::string KindCell(const SurveyedDrive& drive, SizeUnits) { return std::string(KindName(drive.kind)); }
 
+// While filling: the time to full and the fill rate; null otherwise (history too short, not filling).
+std::string FullInCell(const SurveyedDrive& drive, SizeUnits) { return FullInColumnText(ForecastOf(drive)); }
+Json FullInJson(const SurveyedDrive& drive) {
+  const FillForecast forecast = ForecastOf(drive);
+  return forecast.fullInSeconds ? Json(*forecast.fullInSeconds) : Json(nullptr);
+}
+Json FillRateJson(const SurveyedDrive& drive) {
+  const FillForecast forecast = ForecastOf(drive);
+  return forecast.state == FillState::kFilling ? Json(std::llround(*forecast.fillBytesPerDay)) : Json(nullptr);
+}
+
 const std::array kColumns{
     DriveColumn{"drive", "Drive", "drive", false, false, TextCell<&SurveyedDrive::drive>,
                 TextJson<&SurveyedDrive::drive>},
@@ -102,6 +115,8 @@ const std::array kColumns{
         "pcent", "Use%", "usedPercent", true, false, PercentCell,
         [](const SurveyedDrive& drive) { return drive.Measurable() ? Json(drive.UsedShare()) : Json(nullptr); }},
     DriveColumn{"share", "Used", "", false, false, ShareText, nullptr},
+    DriveColumn{"", "", "fillBytesPerDay", false, false, nullptr, FillRateJson},
+    DriveColumn{"fullin", "Full in", "fullInSeconds", true, false, FullInCell, FullInJson},
 };
 
 constexpr std::array<std::string_view, 7> kDefaultTable{"drive", "place", "fstype", "kind", "size", "avail", "share"};

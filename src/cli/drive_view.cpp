@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "cli/drive_forecasts.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -182,6 +183,7 @@ std::string FormatJson(const DriveSurvey& survey, const std::vector<std::string_
       {"totalBytes", totals.total},          {"freeBytes", totals.available},
       {"freeWithReserveBytes", totals.free}, {"availableBytes", totals.available},
       {"usedBytes", totals.Used()},          {"usedPercent", survey.fixedTotals.utilizationPercent}};
+  if (!HistoryStatus().empty()) document["history"] = HistoryStatus();
   // Texts taken from the system that are not UTF-8 get the replacement character.
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

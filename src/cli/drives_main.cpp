@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "base/program_version.h"
+#include "cli/drive_forecasts.h"
 #include "cli/drive_selection.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
 #include "cli/window_settings.h"
+#include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
 #include "linux/program_files_linux.h"
+#include "linux/sqlite_drive_history.h"
 
 namespace {
 
@@ -100,6 +103,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
       quarvelin::CheckReport report = quarvelin::CheckDrives(survey, levels);
       return {std::move(report.text), static_cast<int>(report.status)};
     }
+    case quarvelin::OutputForm::kRecordHistory:
     case quarvelin::OutputForm::kTable:
       break;
   }
@@ -131,6 +135,19 @@ quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
   return selection;
 }
 
+// --record: one sample of every drive in the user's drive history; silent unless it cannot be kept.
+int RecordHistory(const quarvelin::DriveSurvey& survey) {
+  quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
+  quarvelin::RecordSurvey(survey, history);
+  const std::string notice = history.TakeNotice();
+  if (!history.Status().empty()) {
+    SayError("the drive history is " + history.Status());
+    return kOutputStatus;
+  }
+  if (!notice.empty()) SayError(notice);
+  return EXIT_SUCCESS;
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits(options.timeoutMs));
@@ -147,8 +164,13 @@ int Run(const quarvelin::DrivesOptions& options) {
       quarvelin::ReadWindowDriveSettings(quarvelin::WindowSettingsPath(files, files), files, survey, mounts);
   const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), mounts);
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey);
   // A drive hidden in the window stays out, unless all drives are asked for or a PATH names it.
   if (!options.all && options.paths.empty()) quarvelin::LeaveOutHiddenDrives(survey, settings.drives);
+  if (quarvelin::PrintsForecasts(options.form == quarvelin::OutputForm::kJson, options.columns)) {
+    quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
+    quarvelin::ReadForecasts(survey, history);
+  }
   const Printed printed = Output(survey, options, settings);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));

@@ -18,11 +18,14 @@ constexpr std::string_view kHelp =
     "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
     "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
     "      --output[=FIELD,...]  these columns: source, fstype, size, used, avail, pcent,\n"
-    "                        target, drive, kind, label, serial (all of them without a list)\n"
+    "                        target, drive, kind, label, serial (all of them without a list);\n"
+    "                        also fullin, named: when the drive will be full at its recent rate\n"
     "      --all             list removable and CD-ROM drives too\n"
     "      --records         the drive records as the window reads them, one a line\n"
     "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
     "      --prometheus      Prometheus text format, for the node exporter's textfile collector\n"
+    "      --record          store one sample of every drive in the drive history and print\n"
+    "                        nothing (for a timer; the forecasts of --json and fullin come from it)\n"
     "      --check           one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
     "                        2 CRITICAL (also an unreachable drive), 3 UNKNOWN\n"
     "  -w, --warning N       used share in percent from which a drive is red in the table, or\n"
@@ -44,7 +47,8 @@ constexpr std::string_view kHelp =
     "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "\n"
     "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
-    "2 when the mount table cannot be read, 3 when the output cannot be written,\n"
+    "2 when the mount table cannot be read, 3 when the output cannot be written (with --record:\n"
+    "the drive history cannot be kept),\n"
     "4 when the probe helper (quarvelin-probe) cannot be started or does not work.\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 
@@ -113,6 +117,8 @@ std::string_view FormName(OutputForm form) {
       return "--prometheus";
     case OutputForm::kCheck:
       return "--check";
+    case OutputForm::kRecordHistory:
+      return "--record";
     case OutputForm::kTable:
       break;
   }
@@ -175,6 +181,7 @@ class ArgumentReader {
     if (argument == "--json") return ChooseForm(OutputForm::kJson);
     if (argument == "--prometheus") return ChooseForm(OutputForm::kPrometheus);
     if (argument == "--check") return ChooseForm(OutputForm::kCheck);
+    if (argument == "--record") return ChooseForm(OutputForm::kRecordHistory);
     if (argument == "--all" || argument == "-a") {
       options_.all = true;
     } else if (argument == "-h" || argument == "--human-readable") {

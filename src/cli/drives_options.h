@@ -12,7 +12,7 @@
 // The command line of quarvelin-drives.
 namespace quarvelin {
 
-enum class OutputForm { kTable, kRecords, kJson, kPrometheus, kCheck };
+enum class OutputForm { kTable, kRecords, kJson, kPrometheus, kCheck, kRecordHistory };
 
 inline constexpr int kDefaultWarningLevel = settings::kWarningLevel.initial;  // as the window starts
 inline constexpr int kDefaultCriticalLevel = 95;

@@ -163,7 +163,7 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
       "fileSystem": "ext4", "serial": "0000-ABCD", "kind": 3, "kindName": "Fixed", "unreachable": false,
       "totalBytes": 107374182400, "freeBytes": 26843545600, "freeWithReserveBytes": 26843545600,
       "availableBytes": 26843545600,
-      "usedBytes": 80530636800, "usedPercent": 75})"));
+      "usedBytes": 80530636800, "usedPercent": 75, "fillBytesPerDay": null, "fullInSeconds": null})"));
   const auto& e = json["drives"][1];
   EXPECT_EQ(e["kind"], 6);
   EXPECT_EQ(e["kindName"], "RAM Disk");
@@ -179,7 +179,8 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   const auto& z = json["drives"][4];
   EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "", "source": null,
       "fileSystem": "", "serial": null, "kind": 4, "kindName": "Network", "unreachable": true,
-      "totalBytes": null, "freeBytes": null, "freeWithReserveBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null})"));
+      "totalBytes": null, "freeBytes": null, "freeWithReserveBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null,
+      "fillBytesPerDay": null, "fullInSeconds": null})"));
   // A file system without a label of its own is not named by its mount point here.
   EXPECT_EQ(e["label"], "");
 

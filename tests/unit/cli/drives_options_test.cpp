@@ -154,6 +154,7 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
        "option --warning takes a whole number from 0 to 100, not '99999999999999999999'"},
       {{"--records", "--json"}, "--records and --json cannot be combined"},
       {{"--json", "--records"}, "--records and --json cannot be combined"},
+      {{"--record", "--json"}, "--json and --record cannot be combined"},
       // The first fault is the one named.
       {{"--bad", "--worse"}, "unknown option '--bad'"},
       {{"--warningx=5"}, "unknown option '--warningx=5'"},
@@ -175,10 +176,11 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
 
 TEST(DrivesOptions, HelpNamesEveryOption) {
   const std::string_view help = DrivesHelpText();
-  for (std::string_view option :
-       {"--records", "--json", "--all", "--tab-file FILE", "--warning N", "--help", "--version", "NO_COLOR",
-        "--human-readable", "--si", "--type TYPE", "--exclude-type TYPE", "--output", "--prometheus", "--check",
-        "--critical N", "TERM=dumb", "PATH"})
+  for (std::string_view option : {"--records",        "--json",       "--all",       "--tab-file FILE",
+                                  "--warning N",      "--help",       "--version",   "NO_COLOR",
+                                  "--human-readable", "--si",         "--type TYPE", "--exclude-type TYPE",
+                                  "--output",         "--prometheus", "--check",     "--critical N",
+                                  "TERM=dumb",        "PATH",         "--record",    "fullin"})
     EXPECT_NE(help.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
   EXPECT_TRUE(help.ends_with("\n"));

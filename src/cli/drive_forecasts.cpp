@@ -1,0 +1,61 @@
+#include "cli/drive_forecasts.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "drives/drive_history_key.h"
+
+namespace quarvelin {
+namespace {
+
+// One run of the terminal view prints one survey: its forecasts by mount point.
+struct ReadForecastsOfRun {
+  std::map<std::string, FillForecast, std::less<>> byMountPoint;
+  std::string status;
+};
+
+ReadForecastsOfRun& Run() {
+  static ReadForecastsOfRun run;
+  return run;
+}
+
+}  // namespace
+
+std::string HistoryKeyOf(const SurveyedDrive& drive) { return DriveHistoryKey(drive); }
+
+void RecordSurvey(const DriveSurvey& survey, DriveHistory& history) {
+  std::vector<DriveSpace> drives;
+  for (const SurveyedDrive& drive : survey.rows) {
+    if (!drive.Measurable()) continue;
+    drives.push_back({HistoryKeyOf(drive), static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->total)),
+                      static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->available))});
+  }
+  history.Record(drives);
+}
+
+void ReadForecasts(const DriveSurvey& survey, DriveHistory& history) {
+  ReadForecastsOfRun& run = Run();
+  const std::int64_t now = history.Now();
+  for (const SurveyedDrive& drive : survey.rows) {
+    if (!drive.Measurable()) continue;
+    const auto samples = history.Samples(HistoryKeyOf(drive), now - kForecastWindowSeconds);
+    run.byMountPoint[drive.mountPoint] = ForecastFill(samples, now);
+  }
+  run.status = history.Status();
+}
+
+FillForecast ForecastOf(const SurveyedDrive& drive) {
+  const auto& known = Run().byMountPoint;
+  const auto found = known.find(drive.mountPoint);
+  return found == known.end() || !drive.Measurable() ? FillForecast{} : found->second;
+}
+
+const std::string& HistoryStatus() { return Run().status; }
+
+bool PrintsForecasts(bool json, const std::vector<std::string_view>& columns) {
+  if (json && columns.empty()) return true;
+  return std::find(columns.begin(), columns.end(), "fullin") != columns.end();
+}
+
+}  // namespace quarvelin

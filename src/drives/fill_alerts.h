@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "drives/fill_forecast.h"
+
+namespace quarvelin {
+
+// Decides when the user is told that a drive will soon be full: when it is forecast to be full
+// within a day while less than 40 % of it is available. A drive is told about once per crossing,
+// and again only after its forecast has gone back beyond two days (or it stopped filling); a
+// forecast without enough history changes nothing.
+class FillAlerts {
+ public:
+  static constexpr std::int64_t kWarnWithinSeconds = 24 * 3600;
+  static constexpr std::int64_t kRearmBeyondSeconds = 48 * 3600;
+  static constexpr int kAvailableBelowPercent = 40;
+
+  // One drive's latest forecast and space; true when the user should be told now.
+  bool Judge(std::string_view key, const FillForecast& forecast, std::uint64_t total, std::uint64_t available);
+
+ private:
+  std::map<std::string, bool, std::less<>> told_;
+};
+
+// "D: (/home) will be full in about 5 hours", the drive named as the drive list names it.
+std::string FillAlertSummary(std::string_view driveName, std::int64_t fullInSeconds);
+
+}  // namespace quarvelin

@@ -1,0 +1,118 @@
+#include "ui/history/drive_history_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "drives/drive_history_key.h"
+#include "drives/fill_forecast.h"
+#include "ui/controls/classic_colours.h"
+#include "ui/history/drive_history_plot.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr HistorySpan kSpans[] = {HistorySpan::kDay, HistorySpan::kWeek, HistorySpan::kYear};
+const char* const kSpanNames[] = {"Last day", "Last week", "Last year"};
+const char* const kSpanStarts[] = {"a day ago", "a week ago", "a year ago"};
+
+int IndexOf(HistorySpan span) { return static_cast<int>(span); }
+
+// The right edge: beyond now by the forecast's time to full where that fits in one more span.
+std::int64_t RightEdge(std::int64_t now, std::int64_t span, const FillForecast& forecast) {
+  if (!forecast.fullInSeconds) return now;
+  const std::int64_t ahead = std::min(*forecast.fullInSeconds, span);
+  return now + ahead + span / 50;
+}
+
+}  // namespace
+
+DriveHistoryWindow::DriveHistoryWindow(DriveHistory& history, DriveHistoryTarget target, QWidget* parent)
+    : QWidget(parent, Qt::Window), history_(history), target_(std::move(target)) {
+  setObjectName(QStringLiteral("DriveHistory"));
+  setWindowTitle(QStringLiteral("Drive History - ") + target_.driveName);
+  setPalette(ClassicPalette(QColor(212, 208, 200)));
+  setAutoFillBackground(true);
+
+  spans_ = new QComboBox(this);
+  spans_->setObjectName(QStringLiteral("Spans"));
+  for (const char* name : kSpanNames) spans_->addItem(QString::fromUtf8(name));
+  spans_->setAccessibleName(QStringLiteral("Span"));
+  auto* spanCaption = new QLabel(QStringLiteral("&Show:"), this);
+  spanCaption->setBuddy(spans_);
+  plot_ = new DriveHistoryPlot(this);
+  plot_->setObjectName(QStringLiteral("Plot"));
+  plot_->setAccessibleName(QStringLiteral("Used space of ") + target_.driveName);
+  summary_ = new QLabel(this);
+  summary_->setObjectName(QStringLiteral("Summary"));
+  summary_->setWordWrap(true);
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(spanCaption);
+  top->addWidget(spans_);
+  top->addStretch();
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(summary_, 1);
+  bottom->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(plot_, 1);
+  layout->addLayout(bottom);
+  resize(560, 340);
+
+  spans_->setCurrentIndex(IndexOf(span_));
+  connect(spans_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index < static_cast<int>(std::size(kSpans))) ShowSpan(kSpans[index]);
+  });
+  Reload();
+}
+
+void DriveHistoryWindow::ShowSpan(HistorySpan span) {
+  span_ = span;
+  if (spans_->currentIndex() != IndexOf(span)) spans_->setCurrentIndex(IndexOf(span));
+  Reload();
+}
+
+void DriveHistoryWindow::Reload() {
+  const std::int64_t now = history_.Now();
+  const std::int64_t span = SpanSeconds(span_);
+  HistoryPlotData shown;
+  shown.samples = history_.Samples(target_.key, now - span);
+  const FillForecast forecast = ForecastOfDrive(history_, target_.key);
+  shown.from = now - span;
+  shown.now = now;
+  shown.to = RightEdge(now, span, forecast);
+  shown.warningLevel = target_.warningLevel;
+  if (forecast.fullInSeconds) shown.fullAt = now + *forecast.fullInSeconds;
+  shown.spanStart = kSpanStarts[IndexOf(span_)];
+  QString text = QString::fromStdString(HistorySummary(shown.samples, span_, now, forecast));
+  if (const std::string status = history_.Status(); !status.empty()) {
+    text = QStringLiteral("The drive history is ") + QString::fromStdString(status);
+  }
+  plot_->SetData(std::move(shown));
+  summary_->setText(text);
+  plot_->setAccessibleDescription(text);
+}
+
+QString DriveHistoryWindow::Summary() const { return summary_->text(); }
+
+DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel) {
+  return {DriveHistoryKey(drive), QString::fromStdString(drive.Caption()), warningLevel};
+}
+
+DriveHistoryWindow* OpenDriveHistory(QWidget* owner, DriveHistory& history, DriveHistoryTarget target) {
+  auto* window = new DriveHistoryWindow(history, std::move(target), owner);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return window;
+}
+
+QString DriveForecastPaneText(DriveHistory& history, const std::string& key) {
+  return QString::fromStdString(FillForecastText(ForecastOfDrive(history, key)));
+}
+
+}  // namespace quarvelin

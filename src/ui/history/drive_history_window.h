@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "drives/drive.h"
+#include "drives/history_summary.h"
+#include "platform/drive_history.h"
+
+class QComboBox;
+class QLabel;
+
+namespace quarvelin {
+
+class DriveHistoryPlot;
+
+// The drive whose history is shown.
+struct DriveHistoryTarget {
+  std::string key;    // its history key (DriveHistoryKey)
+  QString driveName;  // "C: (/)", as the drive list names it
+  int warningLevel = 90;
+};
+
+// The target for a surveyed drive: its history key and its caption ("C: (/)").
+DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel);
+
+// "Drive History": one drive's used space over the last day, week or year, the warning level and
+// the forecast to the moment it is full, with the same in words for screen readers ("Used 70 % now,
+// 64 % a week ago; full in about 3 days"). It reads the history when it opens and when the span
+// changes; it makes no OS call of its own.
+class DriveHistoryWindow : public QWidget {
+ public:
+  DriveHistoryWindow(DriveHistory& history, DriveHistoryTarget target, QWidget* parent = nullptr);
+
+  void ShowSpan(HistorySpan span);
+  // Reads the history again for the chosen span.
+  void Reload();
+  QString Summary() const;
+  DriveHistoryPlot& Plot() { return *plot_; }
+
+ private:
+  DriveHistory& history_;
+  DriveHistoryTarget target_;
+  HistorySpan span_ = HistorySpan::kWeek;
+  QComboBox* spans_;
+  DriveHistoryPlot* plot_;
+  QLabel* summary_;
+};
+
+// Opens the window for a drive beside the owner, as a window of its own deleted when closed.
+DriveHistoryWindow* OpenDriveHistory(QWidget* owner, DriveHistory& history, DriveHistoryTarget target);
+
+// The details pane's line for a drive: "At this rate full in about 3 days", "Not filling up",
+// "Too little history yet".
+QString DriveForecastPaneText(DriveHistory& history, const std::string& key);
+
+}  // namespace quarvelin
