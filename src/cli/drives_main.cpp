@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "base/program_version.h"
 #include "cli/drive_selection.h"
+#include "cli/drive_usage_run.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
@@ -114,8 +116,27 @@ quarvelin::ProbeLimits OneSurveyLimits() {
 
 quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
   quarvelin::DriveSelection selection{options.types, options.excludedTypes, options.paths, {}};
-  if (!options.paths.empty()) selection.workingFolder = WorkingFolder();
+  if (options.usage && selection.paths.empty()) selection.paths.push_back(".");
+  if (!selection.paths.empty()) selection.workingFolder = WorkingFolder();
   return selection;
+}
+
+// --usage: what fills the one drive the selection left.
+int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
+  if (survey.rows.empty()) return Fail(options, "the path is on no drive", kUsageStatus);
+  const quarvelin::SurveyedDrive& row = survey.rows.front();
+  if (row.unreachable)
+    return Fail(options, row.drive + " (" + row.mountPoint + ") cannot be reached", quarvelin::kUsageCutShortStatus);
+  const quarvelin::UsageDrive drive{
+      row.drive, row.mountPoint,
+      row.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(row.bytes->Used(), 0)) : 0};
+  quarvelin::UsageRunStyle style;
+  style.json = options.form == quarvelin::OutputForm::kJson;
+  style.depth = options.depth;
+  style.table.units = options.units;
+  style.table.width = TerminalWidth();
+  style.showProgress = !style.json && isatty(STDERR_FILENO) == 1;
+  return quarvelin::RunDriveUsage(drive, style);
 }
 
 int Run(const quarvelin::DrivesOptions& options) {
@@ -131,6 +152,7 @@ int Run(const quarvelin::DrivesOptions& options) {
     return Fail(options, failure, kNoMeasuringStatus);
   const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  if (options.usage) return RunUsage(survey, options);
   const Printed printed = Output(survey, options);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
