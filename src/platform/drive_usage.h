@@ -53,7 +53,6 @@ struct UsageEntry {
   std::string name;
 };
 
-
 // How far a scan of a drive's folders has come.
 struct ScanProgress {
   enum class State : std::uint8_t {
@@ -70,7 +69,7 @@ struct ScanProgress {
   std::uint32_t otherDrives = 0;  // mounts inside the drive, left out
   int rootError = 0;              // errno of the drive's folder, when it could not be opened or read
   std::uint64_t elapsedMilliseconds = 0;
-  std::string stalledPath;        // where the drive stopped answering
+  std::string stalledPath;  // where the drive stopped answering
 
   bool Running() const { return state == State::kRunning; }
 };

@@ -27,7 +27,8 @@ constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE |
 
 void TakeFacts(const struct statx& got, EntryFacts& facts) {
   facts.type = S_ISDIR(got.stx_mode) ? EntryFacts::Type::kFolder : EntryFacts::Type::kOther;
-  facts.mountRoot = (got.stx_attributes_mask & kAttributeMountRoot) != 0 && (got.stx_attributes & kAttributeMountRoot) != 0;
+  facts.mountRoot =
+      (got.stx_attributes_mask & kAttributeMountRoot) != 0 && (got.stx_attributes & kAttributeMountRoot) != 0;
   facts.mountId = (got.stx_mask & kStatxMountId) != 0 ? got.stx_mnt_id : 0;
   facts.device = (std::uint64_t{got.stx_dev_major} << 32) | got.stx_dev_minor;
   facts.inode = got.stx_ino;

@@ -20,9 +20,7 @@ class Writer {
     text_.append(text);
     return *this;
   }
-  Writer& PutTotals(const UsageTotals& totals) {
-    return Put(totals.bytes).Put(totals.apparentBytes).Put(totals.files);
-  }
+  Writer& PutTotals(const UsageTotals& totals) { return Put(totals.bytes).Put(totals.apparentBytes).Put(totals.files); }
   Writer& PutEntry(const UsageEntry& entry) {
     Put(static_cast<std::uint8_t>(entry.kind)).Put(entry.flags).Put(entry.id).PutTotals(entry.totals);
     return PutText(entry.name);

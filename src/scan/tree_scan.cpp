@@ -273,7 +273,8 @@ void TreeScan::AddEntry(Worker& worker, int folderFd, std::string_view name, Rea
   }
   if (facts.links > 1 && !FirstSighting(facts.inode)) return;
   result.own += {facts.bytes, facts.apparentBytes, 1};
-  if (facts.bytes >= largeFileBytes_) result.Add(result.largeFiles, name).totals = {facts.bytes, facts.apparentBytes, 1};
+  if (facts.bytes >= largeFileBytes_)
+    result.Add(result.largeFiles, name).totals = {facts.bytes, facts.apparentBytes, 1};
 }
 
 bool TreeScan::FirstSighting(std::uint64_t inode) {
@@ -423,7 +424,8 @@ UsageEntry TreeScan::FolderEntry(std::uint32_t index) const {
   entry.totals = sum.totals;
   if (sum.unreadable > 0) entry.flags |= kUnreadable;
   if (sum.unfinished > 0) entry.flags |= kUnfinished;
-  if (folder.childCount > 0 || folder.own.files > 0 || folder.state == FolderState::kWaiting) entry.flags |= kHasEntries;
+  if (folder.childCount > 0 || folder.own.files > 0 || folder.state == FolderState::kWaiting)
+    entry.flags |= kHasEntries;
   if (entry.kind == UsageEntryKind::kOtherDrive) entry.flags = 0;
   return entry;
 }

@@ -1,4 +1,6 @@
 // The scan of a drive's folders on real trees in tmpfs, against du on the same tree.
+#include "scan/tree_scan.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "scan/tree_scan.h"
 #include "usage_trees.h"
 
 namespace quarvelin {
@@ -103,9 +104,8 @@ TEST(TreeScanOnTmpfs, ListingsAreLargestFirstWithTheirNamesAsBytes) {
   TreeScan scan({drive.Path(), 2, 64 * 1024});
   ScanToEnd(scan);
   const std::vector<UsageEntry> top = scan.Listing(TreeScan::kRootId, 100);
-  EXPECT_TRUE(std::is_sorted(top.begin(), top.end(), [](const UsageEntry& a, const UsageEntry& b) {
-    return a.totals.bytes > b.totals.bytes;
-  }));
+  EXPECT_TRUE(std::is_sorted(top.begin(), top.end(),
+                             [](const UsageEntry& a, const UsageEntry& b) { return a.totals.bytes > b.totals.bytes; }));
   UsageTotals sum = {};
   for (const UsageEntry& entry : top) sum += entry.totals;
   const UsageEntry root = scan.RootEntry();
@@ -199,7 +199,8 @@ TEST(TreeScanOnTmpfs, StopEndsTheScanAndKeepsWhatWasRead) {
   if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
   TmpfsDrive drive;
   ASSERT_TRUE(drive.Ready());
-  for (int i = 0; i < 2000; ++i) std::filesystem::create_directories(drive.Path(std::to_string(i % 40) + "/" + std::to_string(i)));
+  for (int i = 0; i < 2000; ++i)
+    std::filesystem::create_directories(drive.Path(std::to_string(i % 40) + "/" + std::to_string(i)));
   TreeScan scan({drive.Path(), 2, 0});
   scan.Stop();
   const ScanProgress progress = ScanToEnd(scan);
