@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/drive_columns.h"
+#include "drives/usage_texts.h"
 #include "platform/drive_usage.h"
 
 // What fills a drive, as the terminal view prints it: the largest entries of a finished scan as a
@@ -40,17 +41,6 @@ inline constexpr std::uint64_t kKeptSharePerCent = 1;
 // waitForScan waits until the scan has sent something and returns false when it never will.
 UsageNode PrunedUsageTree(DriveUsageScan& scan, const std::string& mountPoint, int depth,
                           const std::function<bool()>& waitForScan);
-
-// A name or path as a terminal may show it: bytes that are not UTF-8 and control characters
-// written as \xHH, a backslash as \\.
-std::string EscapedName(std::string_view name);
-
-// "1 203 442 files in 4.2 s; 17 folders could not be read", what stopped the scan, or how far a
-// running one has come ("412 301 files, 38.2 GB, 3.1 s").
-std::string UsageClosingLine(const ScanProgress& progress, std::string_view mountPoint);
-
-// A size as the window writes it: "512 bytes", "4.0 KB", "38.2 GB" (powers of 1024).
-std::string UsageSizeText(std::uint64_t bytes);
 
 struct UsageTableStyle {
   SizeUnits units = SizeUnits::kWindow;
