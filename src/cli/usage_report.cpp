@@ -47,14 +47,6 @@ std::string SizeOf(std::uint64_t bytes, SizeUnits units) {
   }
 }
 
-// Whole percent from 10 % up, one decimal below ("0.4%").
-std::string ShareText(std::uint64_t bytes, std::uint64_t whole) {
-  if (whole == 0) return "-";
-  const std::uint64_t tenths = std::min<std::uint64_t>(1000, (bytes * 1000 + whole / 2) / whole);
-  if (tenths >= 100) return std::to_string((tenths + 5) / 10) + "%";
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-}
-
 struct Line {
   std::string size, share, files, name;
 };
@@ -62,7 +54,7 @@ struct Line {
 void CollectLines(const UsageNode& node, int level, std::uint64_t used, SizeUnits units, std::vector<Line>& lines) {
   const std::string indent(static_cast<std::size_t>(level) * 2, ' ');
   const std::string name = level == 0 ? EscapedName(node.path) : ShownName(node.entry);
-  lines.push_back({SizeOf(node.entry.totals.bytes, units), ShareText(node.entry.totals.bytes, used),
+  lines.push_back({SizeOf(node.entry.totals.bytes, units), UsageShareText(node.entry.totals.bytes, used),
                    GroupThousands(std::to_string(node.entry.totals.files)), indent + name});
   for (const UsageNode& child : node.children) CollectLines(child, level + 1, used, units, lines);
 }

@@ -1,5 +1,6 @@
 #include "drives/usage_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,14 @@ std::string UsageClosingLine(const ScanProgress& progress, std::string_view moun
     line += "; " + Counted(progress.otherDrives, "other drive", "other drives") + " mounted inside " +
             (progress.otherDrives == 1 ? "was" : "were") + " not counted";
   return line;
+}
+
+// Whole percent from 10 % up, one decimal below ("0.4%").
+std::string UsageShareText(std::uint64_t bytes, std::uint64_t whole) {
+  if (whole == 0) return "-";
+  const std::uint64_t tenths = std::min<std::uint64_t>(1000, (bytes * 1000 + whole / 2) / whole);
+  if (tenths >= 100) return std::to_string((tenths + 5) / 10) + "%";
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
 }  // namespace quarvelin

@@ -20,6 +20,9 @@ std::string UsageSizeText(std::uint64_t bytes);
 // running one has come ("412 301 files, 38.2 GB, 3.1 s").
 std::string UsageClosingLine(const ScanProgress& progress, std::string_view mountPoint);
 
+// The share of the whole in percent: whole from 10 % up, one decimal below ("0.4%"); "-" without a whole.
+std::string UsageShareText(std::uint64_t bytes, std::uint64_t whole);
+
 // "1 file", "2 files", with the count's digits grouped.
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 
