@@ -1,6 +1,8 @@
 #include "linux/helper_usage_scan.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "scan/scan_messages.h"
 
@@ -10,10 +12,30 @@ namespace {
 // Larger than any message the helper sends (listings are bounded).
 constexpr std::size_t kMostAnswerBytes = 256 * 1024;
 
+// Helpers killed with their scans that had not ended yet (one held by a dead drive ends only when
+// the drive lets it go): reaped later, so that none stays a zombie.
+std::mutex leftBehindMutex;
+std::vector<pid_t> leftBehind;
+
+void ReapLeftBehind() {
+  std::lock_guard lock(leftBehindMutex);
+  std::erase_if(leftBehind, [](pid_t pid) { return ReapIfEnded(pid); });
+}
+
 }  // namespace
+
+HelperUsageScan::~HelperUsageScan() {
+  const pid_t pid = helper_.Abandon();
+  if (!ReapIfEnded(pid)) {
+    std::lock_guard lock(leftBehindMutex);
+    leftBehind.push_back(pid);
+  }
+  ReapLeftBehind();
+}
 
 std::unique_ptr<HelperUsageScan> HelperUsageScan::Start(const std::string& helper, const std::string& mountPoint,
                                                         std::chrono::milliseconds stallLimit, std::string& failure) {
+  ReapLeftBehind();
   int error = 0;
   std::optional<ProbeHelperProcess> process = ProbeHelperProcess::Start(helper, &error);
   if (!process) {

@@ -26,6 +26,9 @@ class HelperUsageScan final : public DriveUsageScan {
   static std::unique_ptr<HelperUsageScan> Start(const std::string& helper, const std::string& mountPoint,
                                                 std::chrono::milliseconds stallLimit, std::string& failure);
 
+  // Kills the helper; reaps it now or, when it has not ended yet, at a later scan's start or end.
+  ~HelperUsageScan() override;
+
   int EventFd() const override { return helper_.Fd(); }
   bool Update() override;
   const ScanProgress& Progress() const override { return progress_; }

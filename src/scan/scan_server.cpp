@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
 constexpr std::uint32_t kLeastStallMilliseconds = 100;
 constexpr std::size_t kMostRequestBytes = 64 * 1024;
+// The workers are held for at most about a tenth of the time by the adding up of the tree.
+constexpr int kSnapshotCostShare = 10;
 
 bool Send(int socket, const std::string& message) {
   for (;;) {
@@ -89,7 +91,13 @@ class Session {
         progress = scan_.Progress();
       }
     }
-    scan_.TakeSnapshot();
+    // Adding up a huge tree takes a while with the workers held: then it is done less often.
+    const auto now = Clock::now();
+    if (!progress.Running() || now - lastSnapshot_ >= snapshotCost_ * kSnapshotCostShare) {
+      scan_.TakeSnapshot();
+      lastSnapshot_ = Clock::now();
+      snapshotCost_ = lastSnapshot_ - now;
+    }
     if (!progress.Running()) ended_ = true;
     progress.stalledPath = stalledPath_;
     return Send(socket_, EncodeProgress(progress));
@@ -117,6 +125,8 @@ class Session {
   TreeScan scan_;
   bool ended_ = false;
   bool stalled_ = false;
+  Clock::time_point lastSnapshot_;
+  Clock::duration snapshotCost_{};
   std::string stalledPath_;
 };
 

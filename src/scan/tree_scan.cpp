@@ -437,30 +437,50 @@ UsageEntry TreeScan::RootEntry() const {
   return entry;
 }
 
+// Listings are made from small candidates, and only the entries sent are built whole, so that a
+// folder of a million folders costs little each time it is listed.
 std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t limit) const {
+  struct Candidate {
+    UsageTotals totals;
+    std::uint32_t at = 0;
+    UsageEntryKind kind = UsageEntryKind::kFolder;
+  };
   std::vector<UsageEntry> entries;
   std::lock_guard lock(mutex_);
   if (index >= folders_.size()) return entries;
   const Folder& folder = folders_[index];
+  std::vector<Candidate> candidates;
+  candidates.reserve(folder.childCount + folder.largeCount + 1);
   for (std::uint32_t child = folder.firstChild; child < folder.firstChild + folder.childCount; ++child)
-    entries.push_back(FolderEntry(child));
+    candidates.push_back({child < sums_.size() ? sums_[child].totals : folders_[child].self, child});
   UsageTotals smaller = folder.own;
   for (std::uint32_t i = folder.firstLarge; i < folder.firstLarge + folder.largeCount; ++i) {
-    const LargeFile& large = largeFiles_[i];
-    entries.push_back({UsageEntryKind::kFile, 0, 0, large.totals, std::string(NameOf(large.name, large.nameLength))});
-    smaller -= large.totals;
+    candidates.push_back({largeFiles_[i].totals, i, UsageEntryKind::kFile});
+    smaller -= largeFiles_[i].totals;
   }
-  if (smaller.files > 0) entries.push_back({UsageEntryKind::kSmallerFiles, 0, 0, smaller, {}});
-  std::sort(entries.begin(), entries.end(), [](const UsageEntry& a, const UsageEntry& b) {
+  if (smaller.files > 0) candidates.push_back({smaller, 0, UsageEntryKind::kSmallerFiles});
+  const std::size_t kept = limit > 0 && candidates.size() > limit ? limit - 1 : candidates.size();
+  const auto larger = [](const Candidate& a, const Candidate& b) {
     if (a.totals.bytes != b.totals.bytes) return a.totals.bytes > b.totals.bytes;
     if (a.totals.apparentBytes != b.totals.apparentBytes) return a.totals.apparentBytes > b.totals.apparentBytes;
-    return a.name < b.name;
-  });
-  if (entries.size() > limit && limit > 0) {
-    UsageEntry more{UsageEntryKind::kMore, 0, 0, {}, {}};
-    for (std::size_t i = limit - 1; i < entries.size(); ++i) more.totals += entries[i].totals;
-    more.id = static_cast<std::uint32_t>(entries.size() - (limit - 1));
-    entries.resize(limit - 1);
+    return a.at < b.at;
+  };
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
+                    larger);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const Candidate& candidate = candidates[i];
+    if (candidate.kind == UsageEntryKind::kFolder) {
+      entries.push_back(FolderEntry(candidate.at));
+    } else if (candidate.kind == UsageEntryKind::kFile) {
+      const LargeFile& large = largeFiles_[candidate.at];
+      entries.push_back({UsageEntryKind::kFile, 0, 0, large.totals, std::string(NameOf(large.name, large.nameLength))});
+    } else {
+      entries.push_back({candidate.kind, 0, 0, candidate.totals, {}});
+    }
+  }
+  if (kept < candidates.size()) {
+    UsageEntry more{UsageEntryKind::kMore, 0, static_cast<std::uint32_t>(candidates.size() - kept), {}, {}};
+    for (std::size_t i = kept; i < candidates.size(); ++i) more.totals += candidates[i].totals;
     entries.push_back(std::move(more));
   }
   return entries;

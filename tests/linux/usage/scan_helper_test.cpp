@@ -189,7 +189,8 @@ TEST(ScanHelper, DeadDriveEndsTheScanAsStalled) {
   hang.StopServer();
   bool ended = false;
   while (!ended && std::chrono::steady_clock::now() < bound) {
-    ended = waitpid(helper, nullptr, WNOHANG) == helper || (errno == ECHILD);
+    const pid_t reaped = waitpid(helper, nullptr, WNOHANG);
+    ended = reaped == helper || (reaped < 0 && errno == ECHILD);
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(ended);
