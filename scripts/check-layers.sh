@@ -60,7 +60,7 @@ done
 check_files "$(sources tests/unit)" '^(base/|platform/|drives/|settings/|cli/|probe/probe_messages\.h$|app/command_line\.h$|[^/]+$)' no
 check_files "$(sources tests/support | grep -v -e ui_events.h -e ui_test_main.cpp)" \
   '^(base/|platform/|drives/|settings/|[^/]+$)' no
-check_files "$(sources tests/linux)" '^(base/|platform/|probe/|linux/|drives/|settings/|\.\./drives/[^/]+$|[^/]+$)' no
+check_files "$(sources tests/linux)" '^(base/|platform/|probe/|scan/|linux/|drives/|settings/|\.\./(drives|cli)/[^/]+$|[^/]+$)' no
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures include(s) against the layers (see src/layers.txt)" >&2

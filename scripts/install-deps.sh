@@ -14,6 +14,7 @@ packages=(
   weston xwayland qt6-wayland  # the window tests under a headless Wayland compositor
   desktop-file-utils appstream groff-base  # the desktop files' and manual pages' checks
   python3  # bench/startup.py
+  gdu ncdu  # bench/usage_vs_du.py: the disk-usage tools the scan is measured against
   dbus-daemon  # a private session bus for the desktop notification tests
 )
 

@@ -15,6 +15,7 @@
 #include "base/program_version.h"
 #include "cli/drive_forecasts.h"
 #include "cli/drive_selection.h"
+#include "cli/drive_usage_run.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
@@ -131,7 +132,8 @@ quarvelin::ProbeLimits OneSurveyLimits(int timeoutMs) {
 
 quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
   quarvelin::DriveSelection selection{options.types, options.excludedTypes, options.paths, {}};
-  if (!options.paths.empty()) selection.workingFolder = WorkingFolder();
+  if (options.usage && selection.paths.empty()) selection.paths.push_back(".");
+  if (!selection.paths.empty()) selection.workingFolder = WorkingFolder();
   return selection;
 }
 
@@ -146,6 +148,24 @@ int RecordHistory(const quarvelin::DriveSurvey& survey) {
   }
   if (!notice.empty()) SayError(notice);
   return EXIT_SUCCESS;
+}
+
+// --usage: what fills the one drive the selection left.
+int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
+  if (survey.rows.empty()) return Fail(options, "the path is on no drive", kUsageStatus);
+  const quarvelin::SurveyedDrive& row = survey.rows.front();
+  if (row.unreachable)
+    return Fail(options, row.drive + " (" + row.mountPoint + ") cannot be reached", quarvelin::kUsageCutShortStatus);
+  const quarvelin::UsageDrive drive{
+      row.drive, row.mountPoint,
+      row.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(row.bytes->Used(), 0)) : 0};
+  quarvelin::UsageRunStyle style;
+  style.json = options.form == quarvelin::OutputForm::kJson;
+  style.depth = options.depth;
+  style.table.units = options.units;
+  style.table.width = TerminalWidth();
+  style.showProgress = !style.json && isatty(STDERR_FILENO) == 1;
+  return quarvelin::RunDriveUsage(drive, style);
 }
 
 int Run(const quarvelin::DrivesOptions& options) {
@@ -164,6 +184,7 @@ int Run(const quarvelin::DrivesOptions& options) {
       quarvelin::ReadWindowDriveSettings(quarvelin::WindowSettingsPath(files, files), files, survey, mounts);
   const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), mounts);
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  if (options.usage) return RunUsage(survey, options);
   if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey);
   // A drive hidden in the window stays out, unless all drives are asked for or a PATH names it.
   if (!options.all && options.paths.empty()) quarvelin::LeaveOutHiddenDrives(survey, settings.drives);

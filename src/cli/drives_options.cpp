@@ -32,6 +32,10 @@ constexpr std::string_view kHelp =
     "                        WARNING for --check (0 to 100), for every drive (default 90 with -c)\n"
     "  -c, --critical N      used share in percent from which --check is CRITICAL, for every drive\n"
     "                        (default 95 with -w; without -w and -c, see below)\n"
+    "      --usage [PATH]    what fills the drive holding PATH (default: the current folder):\n"
+    "                        its largest folders and files as a tree, each holding at least\n"
+    "                        1 % of the scanned space; with --json as one JSON object\n"
+    "      --depth N         levels of the --usage tree (default 3)\n"
     "      --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
     "                        mounts that are not on this machine cannot be measured\n"
     "      --timeout SECONDS  how long to wait for slow mounts (default 5); a mount that has\n"
@@ -49,7 +53,8 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
     "2 when the mount table cannot be read, 3 when the output cannot be written (with --record:\n"
     "the drive history cannot be kept),\n"
-    "4 when the probe helper (quarvelin-probe) cannot be started or does not work.\n"
+    "4 when the probe helper (quarvelin-probe) or the scan helper (quarvelin-scan) cannot be\n"
+    "started or does not work, 5 when --usage was cut short (the drive stopped answering).\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
 
 // An option that takes a value: "--name VALUE", "--name=VALUE", "-n VALUE" or "-nVALUE".
@@ -141,6 +146,17 @@ std::string ReadTimeout(std::optional<std::string_view> value, int& timeoutMs) {
   return {};
 }
 
+std::string ReadDepth(std::optional<std::string_view> value, int& depth) {
+  constexpr int kMostDepth = 1000;
+  int read = 0;
+  const std::string_view text = value.value_or("");
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (!value || error != std::errc() || end != text.data() + text.size() || read < 0 || read > kMostDepth)
+    return WithQuoted("option --depth takes a whole number from 0 to 1000, not ", text);
+  depth = read;
+  return {};
+}
+
 std::string ReadType(std::optional<std::string_view> value, std::string_view name, std::vector<std::string>& types) {
   if (!value || value->empty()) return "option " + std::string(name) + " needs a file system type";
   types.emplace_back(*value);
@@ -182,6 +198,10 @@ class ArgumentReader {
     if (argument == "--prometheus") return ChooseForm(OutputForm::kPrometheus);
     if (argument == "--check") return ChooseForm(OutputForm::kCheck);
     if (argument == "--record") return ChooseForm(OutputForm::kRecordHistory);
+    if (argument == "--usage") {
+      options_.usage = true;
+      return {};
+    }
     if (argument == "--all" || argument == "-a") {
       options_.all = true;
     } else if (argument == "-h" || argument == "--human-readable") {
@@ -233,6 +253,8 @@ class ArgumentReader {
     } else if (ValueOption critical("--critical", "-c"); critical.Match(arguments_, index, value)) {
       options_.levelsGiven = true;
       return ReadLevel(value, critical.Name(), options_.criticalLevel);
+    } else if (ValueOption depth("--depth"); depth.Match(arguments_, index, value)) {
+      return ReadDepth(value, options_.depth);
     } else if (ValueOption type("--type", "-t"); type.Match(arguments_, index, value)) {
       return ReadType(value, type.Name(), options_.types);
     } else if (ValueOption excluded("--exclude-type", "-x"); excluded.Match(arguments_, index, value)) {
@@ -257,6 +279,10 @@ ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> argumen
   for (std::size_t index = 0; index < arguments.size() && parsed.error.empty(); ++index)
     parsed.error = reader.Read(index);
   const DrivesOptions& options = parsed.options;
+  if (parsed.error.empty() && options.usage && options.form != OutputForm::kTable && options.form != OutputForm::kJson)
+    parsed.error = std::string("--usage and ") + std::string(FormName(options.form)) + " cannot be combined";
+  if (parsed.error.empty() && options.usage && options.paths.size() > 1)
+    parsed.error = "--usage takes one PATH at most";
   if (parsed.error.empty() && options.form == OutputForm::kCheck && options.warningLevel > options.criticalLevel)
     parsed.error = "the warning level " + std::to_string(options.warningLevel) + " is above the critical level " +
                    std::to_string(options.criticalLevel);

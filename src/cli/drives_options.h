@@ -31,6 +31,8 @@ struct DrivesOptions {
   std::vector<std::string> excludedTypes;  // -x: not these
   std::vector<std::string_view> columns;   // --output: these columns (names of DriveColumns)
   std::vector<std::string> paths;          // only the drives holding these paths
+  bool usage = false;                      // --usage: what fills the drive of the path (kTable or kJson form)
+  int depth = 3;                           // --depth: levels of the --usage tree
   bool help = false;
   bool version = false;
 };

@@ -3,8 +3,10 @@
 #include "desktop/desktop_notifier_dbus.h"
 #include "desktop/file_manager_linux.h"
 #include "desktop/window_system_linux.h"
+#include "linux/helper_usage_scan.h"
 #include "linux/linux_drive_system.h"
 #include "linux/media_command_linux.h"
+#include "linux/probe_helper_path.h"
 #include "linux/program_files_linux.h"
 #include "linux/registry_linux.h"
 #include "linux/system_facts_linux.h"
@@ -37,7 +39,9 @@ class LinuxMachine {
   LinuxProgramFiles files_;
   DesktopFileManager fileManager_;
   DBusDesktopNotifier notifier_;
-  Machine services_{drives_, registry_, version_, system_, windows_, media_, files_, files_, &fileManager_, &notifier_};
+  HelperUsageScanner usageScanner_{ScanHelperPath()};
+  Machine services_{drives_, registry_, version_,      system_,    windows_,      media_,
+                    files_,  files_,    &fileManager_, &notifier_, &usageScanner_};
 };
 
 }  // namespace quarvelin

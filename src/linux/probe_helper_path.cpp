@@ -9,7 +9,8 @@
 namespace quarvelin {
 namespace {
 
-constexpr const char* kHelperName = "quarvelin-probe";
+constexpr const char* kProbeHelperName = "quarvelin-probe";
+constexpr const char* kScanHelperName = "quarvelin-scan";
 
 // The installed helper's folder relative to the installed programs' folder (the build's install
 // folders decide it, e.g. "../libexec/quarvelin").
@@ -17,16 +18,20 @@ constexpr const char* kHelperFolderFromPrograms = QUARVELIN_HELPER_FROM_BINDIR;
 
 }  // namespace
 
-std::string ProbeHelperFor(const std::string& executablePath) {
+std::string ProbeHelperFor(const std::string& executablePath) { return HelperFor(executablePath, kProbeHelperName); }
+
+std::string HelperFor(const std::string& executablePath, const char* helperName) {
   const std::filesystem::path executable(executablePath);
   if (!executable.has_parent_path() || !executable.has_filename()) return {};
   const std::filesystem::path folder = executable.parent_path();
   // The folder is a real path, so ".." in the installed layout is resolved by its name alone.
-  const std::filesystem::path installed = (folder / kHelperFolderFromPrograms / kHelperName).lexically_normal();
+  const std::filesystem::path installed = (folder / kHelperFolderFromPrograms / helperName).lexically_normal();
   if (::access(installed.c_str(), X_OK) == 0) return installed.string();
-  return (folder / kHelperName).string();
+  return (folder / helperName).string();
 }
 
 std::string ProbeHelperPath() { return ProbeHelperFor(LinuxProgramFiles().ExecutablePath()); }
+
+std::string ScanHelperPath() { return HelperFor(LinuxProgramFiles().ExecutablePath(), kScanHelperName); }
 
 }  // namespace quarvelin

@@ -13,4 +13,9 @@ std::string ProbeHelperPath();
 // The same choice for the executable at this path.
 std::string ProbeHelperFor(const std::string& executablePath);
 
+// The scan helper (quarvelin-scan), found the same way.
+std::string ScanHelperPath();
+// The named helper beside the executable at this path, found the same way.
+std::string HelperFor(const std::string& executablePath, const char* helperName);
+
 }  // namespace quarvelin

@@ -2,6 +2,7 @@
 
 #include "platform/desktop_notifier.h"
 #include "platform/drive_system.h"
+#include "platform/drive_usage.h"
 #include "platform/file_manager.h"
 #include "platform/media_command.h"
 #include "platform/program_files.h"
@@ -26,6 +27,8 @@ struct Machine {
   FileManager* fileManager = nullptr;
   // Tells the user things through the desktop's notification area; none where there is no desktop.
   DesktopNotifier* notifier = nullptr;
+  // Scans what fills a drive, away from the windows' process; none where it cannot.
+  DriveUsageScanner* usageScanner = nullptr;
 };
 
 }  // namespace quarvelin

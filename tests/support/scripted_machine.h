@@ -8,6 +8,7 @@
 #include "scripted_drive_system.h"
 #include "scripted_registry.h"
 #include "scripted_system_facts.h"
+#include "scripted_usage_scan.h"
 #include "scripted_window_system.h"
 
 namespace quarvelin::testing {
@@ -23,7 +24,9 @@ struct ScriptedMachine {
   MemoryProgramFiles files;
   FakeFileManager fileManager;
   FakeNotifier notifier;
-  Machine services{drives, registry, version, system, windows, media, files, files, &fileManager, &notifier};
+  ScriptedUsageScanner usageScanner;
+  Machine services{drives, registry, version,      system,    windows,      media,
+                   files,  files,    &fileManager, &notifier, &usageScanner};
 };
 
 }  // namespace quarvelin::testing

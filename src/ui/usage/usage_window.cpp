@@ -1,0 +1,236 @@
+#include "ui/usage/usage_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "drives/usage_texts.h"
+#include "ui/controls/handler_guard.h"
+#include "ui/usage/share_bar_delegate.h"
+#include "ui/usage/usage_tree_model.h"
+
+namespace quarvelin {
+namespace {
+
+constexpr int kPollMilliseconds = 100;
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// A path as text for the clipboard: as it is when it is plain text, else with the bytes that are
+// not text written as \xHH.
+QString PathText(const std::string& path) {
+  std::string withoutBackslashes = path;
+  std::erase(withoutBackslashes, '\\');
+  return Text(EscapedName(withoutBackslashes) == withoutBackslashes ? path : EscapedName(path));
+}
+
+// The tree with Enter opening the current folder.
+class UsageTreeView final : public QTreeView {
+ public:
+  UsageTreeView(UsageWindow& window, QWidget* parent) : QTreeView(parent), window_(window) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      window_.OpenCurrentFolder();
+      return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+      window_.CopyCurrentPath();
+      return;
+    }
+    QTreeView::keyPressEvent(event);
+  }
+
+ private:
+  UsageWindow& window_;
+};
+
+}  // namespace
+
+UsageWindow::UsageWindow(const Drive& drive, DriveUsageScanner& scanner, FileManager* fileManager, QWidget* parent)
+    : QWidget(parent, Qt::Window), drive_(drive), scanner_(scanner), fileManager_(fileManager) {
+  setWindowTitle(QStringLiteral("What fills %1").arg(drive.name));
+  setObjectName(QStringLiteral("UsageWindow"));
+  BuildControls();
+  resize(720, 520);
+  ScanAgain();
+}
+
+UsageWindow::~UsageWindow() = default;
+
+void UsageWindow::BuildControls() {
+  model_ = new UsageTreeModel(this);
+  tree_ = new UsageTreeView(*this, this);
+  tree_->setObjectName(QStringLiteral("UsageTree"));
+  tree_->setModel(model_);
+  tree_->setUniformRowHeights(true);
+  tree_->setAlternatingRowColors(true);
+  tree_->setItemDelegateForColumn(UsageTreeModel::kShare, new ShareBarDelegate(tree_));
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(UsageTreeModel::kName, QHeaderView::Stretch);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setAccessibleName(QStringLiteral("Folders and files, largest first"));
+  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { Watch(index); });
+  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { Unwatch(index); });
+  connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { OpenCurrentFolder(); });
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Open in File Manager"), this, [this] { OpenCurrentFolder(); })
+        ->setEnabled(model_->IsFolder(tree_->currentIndex()));
+    menu.addAction(QStringLiteral("&Copy Path"), this, [this] { CopyCurrentPath(); })
+        ->setEnabled(!model_->PathAt(tree_->currentIndex()).empty());
+    menu.exec(tree_->viewport()->mapToGlobal(place));
+  });
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("UsageStatus"));
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  status_->setWordWrap(true);
+  stop_ = new QPushButton(QStringLiteral("&Stop"), this);
+  stop_->setObjectName(QStringLiteral("UsageStop"));
+  connect(stop_, &QPushButton::clicked, this, [this] { StopScan(); });
+  auto* again = new QPushButton(QStringLiteral("Scan &Again"), this);
+  again->setToolTip(QStringLiteral("F5"));
+  connect(again, &QPushButton::clicked, this, [this] { ScanAgain(); });
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(status_, 1);
+  buttons->addWidget(stop_);
+  buttons->addWidget(again);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tree_, 1);
+  layout->addLayout(buttons);
+
+  connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] { ScanAgain(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMilliseconds);
+  connect(poll_, &QTimer::timeout, this, [this] { TakeNews(); });
+}
+
+void UsageWindow::ScanAgain() {
+  delete news_;
+  news_ = nullptr;
+  poll_->stop();
+  scan_.reset();  // ends the last scan and its helper
+  openFolders_.clear();
+  watched_.clear();
+  model_->Reset(drive_.mountPoint, drive_.usedBytes);
+  startFailure_.clear();
+  scan_ = scanner_.Start(drive_.mountPoint, startFailure_);
+  if (scan_) {
+    scan_->Watch(0);
+    if (scan_->EventFd() >= 0) {
+      news_ = new QSocketNotifier(scan_->EventFd(), QSocketNotifier::Read, this);
+      connect(news_, &QSocketNotifier::activated, this, [this] { TakeNews(); });
+    } else {
+      poll_->start();
+    }
+  }
+  tree_->expand(model_->RootIndex());
+  tree_->setCurrentIndex(model_->RootIndex());
+  ShowProgress();
+}
+
+void UsageWindow::StopScan() {
+  if (scan_) scan_->Stop();
+  ShowProgress();
+}
+
+void UsageWindow::TakeNews() {
+  if (!scan_) return;
+  if (!scan_->Update()) {
+    // The helper is gone: nothing more will come.
+    if (news_ != nullptr) news_->setEnabled(false);
+    poll_->stop();
+  }
+  ShowListings();
+  ShowProgress();
+}
+
+void UsageWindow::ShowListings() {
+  if (const UsageListing* root = scan_->Listing(0)) {
+    model_->SetRoot(root->self);
+    model_->SetListing(0, root->entries);
+  }
+  // Listings of the open folders; a folder gone from its parent's listing is let go.
+  std::erase_if(openFolders_, [](const QPersistentModelIndex& open) { return !open.isValid(); });
+  std::vector<std::uint32_t> ids;
+  for (const QPersistentModelIndex& open : openFolders_)
+    if (const UsageEntry* entry = model_->EntryAt(open)) ids.push_back(entry->id);
+  for (const std::uint32_t id : ids)
+    if (const UsageListing* listing = scan_->Listing(id)) model_->SetListing(id, listing->entries);
+  for (const std::uint32_t id : watched_)
+    if (!model_->Shows(id)) scan_->Unwatch(id);
+  std::erase_if(watched_, [this](std::uint32_t id) { return !model_->Shows(id); });
+}
+
+void UsageWindow::ShowProgress() {
+  if (!scan_) {
+    status_->setText(QStringLiteral("The drive cannot be scanned: %1").arg(Text(startFailure_)));
+    stop_->setEnabled(false);
+    return;
+  }
+  status_->setText(Text(UsageClosingLine(scan_->Progress(), drive_.mountPoint)));
+  stop_->setEnabled(scan_->Progress().Running());
+}
+
+void UsageWindow::Watch(const QModelIndex& index) {
+  const UsageEntry* entry = model_->EntryAt(index);
+  if (!scan_ || entry == nullptr || entry->kind != UsageEntryKind::kFolder || index == model_->RootIndex()) return;
+  // Kept in the model's persistent list, so that news for it is shown.
+  openFolders_.emplace_back(index);
+  watched_.push_back(entry->id);
+  scan_->Watch(entry->id);
+  if (const UsageListing* listing = scan_->Listing(entry->id)) model_->SetListing(entry->id, listing->entries);
+}
+
+void UsageWindow::Unwatch(const QModelIndex& index) {
+  const UsageEntry* entry = model_->EntryAt(index);
+  if (!scan_ || entry == nullptr || index == model_->RootIndex()) return;
+  scan_->Unwatch(entry->id);
+  std::erase(watched_, entry->id);
+  std::erase_if(openFolders_, [&](const QPersistentModelIndex& open) { return open == index || !open.isValid(); });
+  model_->ClearListing(index);
+}
+
+void UsageWindow::OpenCurrentFolder() {
+  const QModelIndex current = tree_->currentIndex();
+  if (fileManager_ == nullptr || !model_->IsFolder(current)) return;
+  const std::string path = model_->PathAt(current);
+  fileManager_->OpenFolder(path, [window = QPointer<UsageWindow>(this), path](const std::string& reason) {
+    if (window) ShowErrorBox(QStringLiteral("The folder %1 cannot be opened. %2").arg(PathText(path), Text(reason)));
+  });
+}
+
+void UsageWindow::CopyCurrentPath() {
+  const std::string path = model_->PathAt(tree_->currentIndex());
+  if (!path.empty()) QApplication::clipboard()->setText(PathText(path));
+}
+
+UsageWindow* OpenUsageWindow(QWidget* mainWindow, DriveUsageScanner& scanner, FileManager* fileManager,
+                             const QString& name, const std::string& mountPoint, std::uint64_t usedBytes) {
+  auto* window = new UsageWindow({name, mountPoint, usedBytes}, scanner, fileManager, mainWindow);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+}  // namespace quarvelin
