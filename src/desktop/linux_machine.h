@@ -4,11 +4,13 @@
 #include "desktop/file_manager_linux.h"
 #include "desktop/window_system_linux.h"
 #include "linux/helper_usage_scan.h"
+#include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
 #include "linux/media_command_linux.h"
 #include "linux/probe_helper_path.h"
 #include "linux/program_files_linux.h"
 #include "linux/registry_linux.h"
+#include "linux/sqlite_drive_history.h"
 #include "linux/system_facts_linux.h"
 #include "platform/machine.h"
 #include "platform/quit_requests.h"
@@ -40,8 +42,9 @@ class LinuxMachine {
   DesktopFileManager fileManager_;
   DBusDesktopNotifier notifier_;
   HelperUsageScanner usageScanner_{ScanHelperPath()};
-  Machine services_{drives_, registry_, version_,      system_,    windows_,      media_,
-                    files_,  files_,    &fileManager_, &notifier_, &usageScanner_};
+  SqliteDriveHistory history_{DefaultHistoryFolder()};  // opened at its first use, not at start-up
+  Machine services_{drives_, registry_, version_,      system_,    windows_,       media_,
+                    files_,  files_,    &fileManager_, &notifier_, &usageScanner_, &history_};
 };
 
 }  // namespace quarvelin

@@ -24,13 +24,12 @@ std::string FullDriveSummary(std::string_view drive, std::string_view label, int
 
 std::string FullDriveBody(std::int64_t freeKB) { return KbText(freeKB) + " free"; }
 
-const std::vector<DesktopNotification>& FullDriveAlerts::Pass(const std::vector<Drive>& drives, int warningLevel) {
+const std::vector<DesktopNotification>& FullDriveAlerts::Pass(const std::vector<Drive>& drives, int warningLevel,
+                                                              std::span<const int> levels) {
   notices_.clear();
   if (!LevelSettled(warningLevel)) return notices_;
-  const bool levelMoved = judgedLevel_ >= 0 && warningLevel != judgedLevel_;
-  judgedLevel_ = warningLevel;
   for (DriveState& state : drives_) state.seen = false;
-  for (const Drive& drive : drives) Judge(drive, warningLevel, levelMoved);
+  for (std::size_t n = 0; n < drives.size(); ++n) Judge(drives[n], n < levels.size() ? levels[n] : warningLevel);
   std::erase_if(drives_, [](const DriveState& state) { return !state.seen; });
   return notices_;
 }
@@ -50,10 +49,12 @@ FullDriveAlerts::DriveState& FullDriveAlerts::StateOf(const Drive& drive) {
   return state;
 }
 
-void FullDriveAlerts::Judge(const Drive& drive, int warningLevel, bool levelMoved) {
+void FullDriveAlerts::Judge(const Drive& drive, int warningLevel) {
   DriveState& state = StateOf(drive);
   state.seen = true;
   if (!CanFillUp(drive)) return;
+  const bool levelMoved = state.judgedLevel >= 0 && warningLevel != state.judgedLevel;
+  state.judgedLevel = warningLevel;
 
   const bool sameMount = state.known && state.label == drive.volumeName && state.fileSystem == drive.volumeFileSystem &&
                          state.serial == drive.serial;

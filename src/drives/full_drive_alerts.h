@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,15 +26,18 @@ class FullDriveAlerts {
   static constexpr int kCriticalPercent = 98;
 
   // One refresh pass: the drives the list shows and the warning level. Returns what to tell the
-  // user, valid until the next pass; nothing is allocated while nothing is to be told.
-  const std::vector<DesktopNotification>& Pass(const std::vector<Drive>& drives, int warningLevel);
+  // user, valid until the next pass; nothing is allocated while nothing is to be told. levels, when
+  // given, holds each drive's own level (in the order of drives), the common one where it has none.
+  const std::vector<DesktopNotification>& Pass(const std::vector<Drive>& drives, int warningLevel,
+                                               std::span<const int> levels = {});
 
  private:
   struct DriveState {
     std::string identity;
-    bool seen = false;   // listed in the latest pass
-    bool known = false;  // the mount below has been measured at least once
-    bool ready = true;   // the next pass at or above the level tells the user
+    bool seen = false;     // listed in the latest pass
+    bool known = false;    // the mount below has been measured at least once
+    bool ready = true;     // the next pass at or above the level tells the user
+    int judgedLevel = -1;  // the level its latest judged pass used
     std::string label;
     std::string fileSystem;
     std::string serial;
@@ -41,12 +45,11 @@ class FullDriveAlerts {
 
   bool LevelSettled(int warningLevel);
   DriveState& StateOf(const Drive& drive);
-  void Judge(const Drive& drive, int warningLevel, bool levelMoved);
+  void Judge(const Drive& drive, int warningLevel);
 
   std::vector<DriveState> drives_;
   std::vector<DesktopNotification> notices_;
-  int seenLevel_ = -1;    // the level of the latest pass
-  int judgedLevel_ = -1;  // the level the latest judged pass used
+  int seenLevel_ = -1;  // the level of the latest pass
 };
 
 // "C: (SYSTEM) is 91 % full", the drive named as the drive list names it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop_notifier.h"
+#include "platform/drive_history.h"
 #include "platform/drive_system.h"
 #include "platform/drive_usage.h"
 #include "platform/file_manager.h"
@@ -29,6 +30,8 @@ struct Machine {
   DesktopNotifier* notifier = nullptr;
   // Scans what fills a drive, away from the windows' process; none where it cannot.
   DriveUsageScanner* usageScanner = nullptr;
+  // Keeps every drive's space over time; none where no history is kept.
+  DriveHistory* history = nullptr;
 };
 
 }  // namespace quarvelin

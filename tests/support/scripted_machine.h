@@ -3,6 +3,7 @@
 #include "fake_file_manager.h"
 #include "fake_media_command.h"
 #include "fake_notifier.h"
+#include "memory_drive_history.h"
 #include "memory_program_files.h"
 #include "platform/machine.h"
 #include "scripted_drive_system.h"
@@ -25,8 +26,9 @@ struct ScriptedMachine {
   FakeFileManager fileManager;
   FakeNotifier notifier;
   ScriptedUsageScanner usageScanner;
-  Machine services{drives, registry, version,      system,    windows,      media,
-                   files,  files,    &fileManager, &notifier, &usageScanner};
+  MemoryDriveHistory history;
+  Machine services{drives, registry, version,      system,    windows,       media,
+                   files,  files,    &fileManager, &notifier, &usageScanner, &history};
 };
 
 }  // namespace quarvelin::testing

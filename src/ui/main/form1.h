@@ -2,14 +2,17 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "drives/drive.h"
+#include "drives/fill_alerts.h"
 #include "drives/fixed_totals.h"
 #include "drives/full_drive_alerts.h"
 #include "platform/machine.h"
+#include "settings/drive_preferences.h"
 #include "settings/settings_target.h"
 #include "ui/controls/bevel.h"
 #include "ui/controls/check_box.h"
@@ -52,6 +55,8 @@ class TForm1 : public Form, public SettingsTarget {
   static constexpr int kFadeIntervalMs = 1;        // Timer2 and Timer3 tick as often as they can
 
   ProgramFlags& Flags() { return flags_; }
+  // The user's choices for single drives, as the next Save writes them.
+  DrivePreferences& Preferences() { return drivePreferences_; }
   const FixedTotals& Totals() const { return fixedTotals_; }
   // The running system's name, set once during creation.
   const std::string& WindowsName() const { return windowsName_; }
@@ -64,7 +69,7 @@ class TForm1 : public Form, public SettingsTarget {
   // One pass over the drives: the drive list, FixedTotals, the TOTAL row and the details panel.
   void RefreshData();
   void FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
-                      std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB);
+                      std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB, int warningLevel);
   void FillTotalsPanel();
   // The drive of the selected row as the latest refresh found it; nullptr when no drive row is
   // selected (the TOTAL row, or none).
@@ -96,6 +101,14 @@ class TForm1 : public Form, public SettingsTarget {
   void ListView1KeyUp(QObject* sender, int key);
   void ListView1DblClick(QObject* sender);
   void SystemInformation1Click(QObject* sender);
+  void WhatFillsClick();
+  void DriveHistoryClick();
+  void DriveLevelClick();
+  void HideDriveClick();
+  // Stores a sample of every listed drive in the history and brings the forecasts up to date.
+  void RecordHistorySample();
+  // The drive entries of the menus made available for the selected drive.
+  void EnableDriveEntries();
   void AboutQuarvelin1Click(QObject* sender);
 
   // The settings file's view of the window: sliders, flags, the On Top check mark and the place.
@@ -158,6 +171,8 @@ class TForm1 : public Form, public SettingsTarget {
   QMenuBar* MainMenu1;            // the menu bar above the client area
   QMenu* File1;                   // "&File"
   MenuEntry* SystemInformation1;  // opens the System Information window
+  MenuEntry* WhatFills1;          // what fills the selected drive
+  MenuEntry* DriveHistory1;       // the selected drive's history
   QAction* N2;                    // separator
   MenuEntry* Exit1;               // closes the window, as Button_Close
   QMenu* Options1;                // "&Settings"
@@ -165,6 +180,7 @@ class TForm1 : public Form, public SettingsTarget {
   MenuEntry* ShowDetails1;        // opens or closes the details pane, as Button_Details
   MenuEntry* Abenabled1;          // the Alpha Blend entry: fading in and out on or off
   MenuEntry* SmoothMovement1;     // the pane slides (on) or jumps (off)
+  MenuEntry* ShowHidden1;         // drives the user hid are listed again, greyed
   QAction* N1;                    // separator
   MenuEntry* SaveSettings;        // writes the settings file, as Save_Button
   QMenu* CDControl1;              // "CD Control"
@@ -172,6 +188,13 @@ class TForm1 : public Form, public SettingsTarget {
   MenuEntry* Close2;              // closes the CD tray
   QMenu* About1;                  // "&About"
   MenuEntry* AboutQuarvelin1;     // opens the About window
+  // The drive list's context menu, for the selected drive.
+  QMenu* DriveMenu;
+  MenuEntry* OpenDrive1;     // its folder in the file manager, as a double click
+  MenuEntry* WhatFills2;     // what fills it
+  MenuEntry* DriveHistory2;  // its history
+  MenuEntry* DriveLevel1;    // its own warning level
+  MenuEntry* HideDrive1;     // hides it, or shows a hidden one again
   // Timers.
   Timer* Timer_Refresh;  // the drive list refresh, every TrackBar1 milliseconds
   Timer* Timer1;         // slides the details pane, one step per tick
@@ -200,6 +223,13 @@ class TForm1 : public Form, public SettingsTarget {
   void ReportMeasuringFailure();
   QMargins WindowFrame();
   void TellFullDrives();
+  void CreateDriveMenu();
+  void ShowDriveMenu(const QPoint& at);
+  void ShowDriveMenuAtSelection();
+  void LeaveOutHiddenDrives();
+  void ShowDriveNotes(const Drive& drive);
+  int LevelOf(const Drive& drive) const;
+  bool HiddenByUser(const Drive& drive) const;
   void ShowPaneTexts(bool open);
   void ShowRefreshHint();
   void ShowWarningHint();
@@ -224,6 +254,14 @@ class TForm1 : public Form, public SettingsTarget {
   std::vector<std::string> rowIdentities_;
   // Which drives the user has been told are full.
   FullDriveAlerts fullDriveAlerts_;
+  std::vector<int> driveLevels_;  // each listed drive's warning level, in the order of drives_
+  // The user's choices for single drives (own warning level, hidden), kept in the settings file.
+  DrivePreferences drivePreferences_;
+  bool showHidden_ = false;
+  // Once a minute: a sample of every drive into the history, and the forecasts it gives.
+  Timer* historyTimer_ = nullptr;
+  std::map<std::string, std::string, std::less<>> forecasts_;  // forecast text by history key
+  FillAlerts fillAlerts_;
   // The drives could not be measured at all, and the user has been told.
   bool measuringFailureShown_ = false;
 };

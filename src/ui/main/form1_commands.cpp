@@ -77,9 +77,9 @@ void TForm1::Abenabled1Click(QObject*) {
 }
 
 // A file that cannot be written throws "Unable to write to <path>", which the handler guard shows.
-void TForm1::SaveSettingsClick(QObject*) { WriteSettings(SettingsPath(), *this, machine_.storage); }
+void TForm1::SaveSettingsClick(QObject*) { WriteSettings(SettingsPath(), *this, machine_.storage, drivePreferences_); }
 
-void TForm1::Save_ButtonClick(QObject*) { WriteSettings(SettingsPath(), *this, machine_.storage); }
+void TForm1::Save_ButtonClick(QObject*) { WriteSettings(SettingsPath(), *this, machine_.storage, drivePreferences_); }
 
 void TForm1::Open1Click(QObject*) { SendDoorCommand(*this, machine_.media, kDoorOpen); }
 

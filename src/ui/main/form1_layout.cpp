@@ -127,6 +127,7 @@ TForm1::TForm1(Machine& machine) : Form(FormBorder::kSingle), machine_(machine) 
   SetTabOrder();
   ConnectHandlers();
   ConnectMenuHandlers();
+  CreateDriveMenu();
   RunHandler([this] { FormCreate(this); });
 }
 
@@ -234,6 +235,8 @@ void TForm1::CreateMainMenu() {
   SystemInformation1 = MakeEntry(File1, "SystemInformation1", "&System Information");
   SystemInformation1->setIcon(information);
   SystemInformation1->SetOpensModalWindow(true);
+  WhatFills1 = MakeEntry(File1, "WhatFills1", "&What Fills This Drive...");
+  DriveHistory1 = MakeEntry(File1, "DriveHistory1", "Drive &History...");
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
   Exit1->setIcon(OpenDoorPicture());
@@ -243,6 +246,7 @@ void TForm1::CreateMainMenu() {
   ShowDetails1 = MakeCheckEntry(Options1, "ShowDetails1", "Show &Details", false);
   Abenabled1 = MakeCheckEntry(Options1, "Abenabled1", "Alpha &Blend Enabled", false);
   SmoothMovement1 = MakeCheckEntry(Options1, "SmoothMovement1", "Smooth &Movement", true);
+  ShowHidden1 = MakeCheckEntry(Options1, "ShowHidden1", "Show &Hidden Drives", false);
   N1 = MakeSeparator(Options1, "N1");
   SaveSettings = MakeEntry(Options1, "SaveSettings", "&Save Settings");
 
@@ -263,6 +267,9 @@ void TForm1::CreateTimers() {
   Timer1 = Named(new Timer(1, true, this), "Timer1");
   Timer2 = Named(new Timer(200, false, this), "Timer2");
   Timer3 = Named(new Timer(1, false, this), "Timer3");
+  // The first sample is taken a minute after start-up, long after the first paint.
+  historyTimer_ = Named(new Timer(60 * 1000, machine_.history != nullptr, this), "historyTimer");
+  connect(historyTimer_, &Timer::Tick, this, [this] { RecordHistorySample(); });
 }
 
 void TForm1::SetTabOrder() {

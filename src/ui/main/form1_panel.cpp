@@ -29,7 +29,8 @@ QString WarningDescription(bool reached, int level) {
 }  // namespace
 
 void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
-                            std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB) {
+                            std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB,
+                            int warningLevel) {
   ShowHeading(*Label11, headingBase, Utf8Text(HeadingSuffixOfType(typeCode)));
   Label14->setEnabled(true);
   Label16->setEnabled(true);
@@ -48,9 +49,9 @@ void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::strin
   Label15->SetText(Utf8Text(fileSystem));
   Label17->SetText(Utf8Text(serialNumber));
   Gauge1->SetValue(UsedPercent(freeKB, totalKB));
-  const bool warningReached = Gauge1->Value() >= TrackBar2->Position();
+  const bool warningReached = Gauge1->Value() >= warningLevel;
   Gauge1->SetColor(warningReached ? kRed : kNavy);
-  Gauge1->SetDescription(WarningDescription(warningReached, TrackBar2->Position()));
+  Gauge1->SetDescription(WarningDescription(warningReached, warningLevel));
   const std::int64_t usedKB = totalKB - freeKB;
   Label5->SetText(Utf8Text(BytesText(totalKB)));
   Label6->SetText(Utf8Text(BytesText(usedKB)));
@@ -64,6 +65,7 @@ void TForm1::FillTotalsPanel() {
   Gauge1->SetColor(kNavy);
   Gauge1->SetValue(fixedTotals_.utilizationPercent);
   Gauge1->SetDescription(QString());  // the warning level plays no part for the totals
+  if (!Gauge1->toolTip().isEmpty()) Gauge1->setToolTip(QString());
   Label5->SetText(Utf8Text(BytesText(fixedTotals_.totalKB)));
   Label6->SetText(Utf8Text(BytesText(fixedTotals_.usedKB)));
   Label7->SetText(Utf8Text(BytesText(fixedTotals_.freeKB)));

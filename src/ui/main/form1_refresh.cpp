@@ -7,14 +7,24 @@
 #include <vector>
 
 #include "drives/drive.h"
+#include "drives/drive_history_key.h"
 #include "drives/size_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
+#include "ui/drive_level/drive_level_dialog.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/form1.h"
 
 namespace quarvelin {
 namespace {
+
+// A row greyed, or drawn as usual again; its items change only when this differs.
+void ShowGreyed(ReportList& list, int row, bool greyed) {
+  QTreeWidgetItem* item = list.topLevelItem(row);
+  if (item == nullptr || item->data(0, Qt::ForegroundRole).isValid() == greyed) return;
+  for (int column = 0; column < list.columnCount(); ++column)
+    item->setData(column, Qt::ForegroundRole, greyed ? QVariant(QColor(128, 128, 128)) : QVariant());
+}
 
 // Restarts the refresh timer when the pass ends, also when it ends by an error.
 class RefreshTimerPause {
@@ -39,6 +49,9 @@ void TForm1::RefreshData() {
   if (!Timer1->Enabled()) SetClientHeight(flags_.detailsShown ? kOpenClientHeight : kClosedClientHeight);
 
   CollectDrives(machine_.drives, drives_, false, false);
+  LeaveOutHiddenDrives();
+  driveLevels_.resize(drives_.size());
+  for (std::size_t i = 0; i < drives_.size(); ++i) driveLevels_[i] = LevelOf(drives_[i]);
   fixedTotals_ = SumFixedDrives(drives_).totals;
   {
     ListUpdate update(*ListView1);
@@ -109,10 +122,34 @@ void TForm1::RefreshRow(int row, const Drive& drive) {
   ListView1->SetRowReading(row, qHashMulti(0, caption, typeCode, drive.totalKb, drive.freeKb), [&] {
     return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, drive.totalKb, drive.freeKb));
   });
+  ShowGreyed(*ListView1, row, showHidden_ && HiddenByUser(drive));
   if (ListView1->Selected(row) && !ListView2->Selected(0)) {
     const int type = static_cast<int>(std::clamp<std::int64_t>(typeCode, INT32_MIN, INT32_MAX));
-    FillDrivePanel(caption, type, drive.volumeFileSystem, drive.serial, drive.totalKb, drive.freeKb);
+    FillDrivePanel(caption, type, drive.volumeFileSystem, drive.serial, drive.totalKb, drive.freeKb,
+                   driveLevels_[static_cast<std::size_t>(row)]);
+    ShowDriveNotes(drive);
   }
+}
+
+// A drive the user hid leaves the list, the TOTAL row and the notifications; the letters of the
+// others stay as they are. With Show Hidden Drives it stays, greyed.
+void TForm1::LeaveOutHiddenDrives() {
+  if (showHidden_ || !drivePreferences_.AnyHidden()) return;
+  std::erase_if(drives_, [this](const Drive& drive) { return HiddenByUser(drive); });
+}
+
+// What the pane has no line for, in the gauge's hint: the drive's own level and its forecast.
+void TForm1::ShowDriveNotes(const Drive& drive) {
+  QString notes;
+  if (const std::optional<int> own = drivePreferences_.OwnLevel({drive.uuid, drive.mountPoint}))
+    notes = OwnLevelPaneLine(*own);
+  if (!forecasts_.empty()) {
+    if (const auto found = forecasts_.find(DriveHistoryKey(drive)); found != forecasts_.end()) {
+      if (!notes.isEmpty()) notes += QLatin1Char('\n');
+      notes += Utf8Text(found->second);
+    }
+  }
+  if (Gauge1->toolTip() != notes) Gauge1->setToolTip(notes);
 }
 
 const Drive* TForm1::SelectedDrive() const {

@@ -25,6 +25,7 @@ void TForm1::FormCreate(QObject*) {
   ShowDesktopLimits();
   // The stored values run the sliders' and the check box's handlers where they change.
   ReadSettings(SettingsPath(), *this, machine_.storage);
+  drivePreferences_ = ReadDrivePreferences(SettingsPath(), machine_.storage);
 
   SmoothMovement1->SetChecked(flags_.smoothMovement);
   Abenabled1->SetChecked(flags_.alphaBlendOn);

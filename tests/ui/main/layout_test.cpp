@@ -231,6 +231,8 @@ TEST_F(LayoutTest, MainMenuEntriesCaptionsSeparatorsPicturesAndCheckMarks) {
   };
   const Entry entries[] = {
       {"File1", "SystemInformation1", "&System Information", true, false, false},
+      {"File1", "WhatFills1", "&What Fills This Drive...", false, false, false},
+      {"File1", "DriveHistory1", "Drive &History...", false, false, false},
       {"File1", "N2", nullptr, false, false, false},
       {"File1", "Exit1", "&Exit", true, false, false},
       {"Options1", "AlwaysOnTop1", "&Always On Top", false, true, false},
@@ -238,6 +240,7 @@ TEST_F(LayoutTest, MainMenuEntriesCaptionsSeparatorsPicturesAndCheckMarks) {
       {"Options1", "Abenabled1", "Alpha &Blend Enabled", false, true, false},
       // On at design; creation shows SmoothMovement, off without a settings file.
       {"Options1", "SmoothMovement1", "Smooth &Movement", false, true, false},
+      {"Options1", "ShowHidden1", "Show &Hidden Drives", false, true, false},
       {"Options1", "N1", nullptr, false, false, false},
       {"Options1", "SaveSettings", "&Save Settings", false, false, false},
       {"CDControl1", "Open1", "&Open", false, false, false},

@@ -1,0 +1,124 @@
+// What the user can do with one drive: the drive list's context menu (right button, the Menu key,
+// Shift+F10) and the File menu's entries for the selected drive: open its folder, what fills it,
+// its history, its own warning level, hiding it.
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
+
+#include "drives/drive_history_key.h"
+#include "ui/controls/utf8_text.h"
+#include "ui/drive_level/drive_level_dialog.h"
+#include "ui/history/drive_history_window.h"
+#include "ui/main/form1.h"
+#include "ui/usage/usage_window.h"
+
+namespace quarvelin {
+namespace {
+
+DriveIdentity IdentityOf(const Drive& drive) { return {drive.uuid, drive.mountPoint}; }
+
+}  // namespace
+
+int TForm1::LevelOf(const Drive& drive) const {
+  return drivePreferences_.WarningLevel(IdentityOf(drive), TrackBar2->Position());
+}
+
+bool TForm1::HiddenByUser(const Drive& drive) const { return drivePreferences_.Hidden(IdentityOf(drive)); }
+
+void TForm1::CreateDriveMenu() {
+  DriveMenu = new QMenu(this);
+  DriveMenu->setObjectName(QStringLiteral("DriveMenu"));
+  const auto add = [this](const char* name, const char* caption) {
+    auto* entry = new MenuEntry(QString::fromLatin1(caption), DriveMenu);
+    entry->setObjectName(QString::fromLatin1(name));
+    DriveMenu->addAction(entry);
+    return entry;
+  };
+  OpenDrive1 = add("OpenDrive1", "&Open");
+  WhatFills2 = add("WhatFills2", "&What Fills This Drive...");
+  DriveHistory2 = add("DriveHistory2", "Drive &History...");
+  DriveMenu->addSeparator();
+  DriveLevel1 = add("DriveLevel1", "Warning &Level for This Drive...");
+  HideDrive1 = add("HideDrive1", "Hi&de This Drive");
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowDriveMenu(ListView1->viewport()->mapToGlobal(at)); });
+  auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ListView1);
+  shiftF10->setContext(Qt::WidgetShortcut);
+  connect(shiftF10, &QShortcut::activated, this, [this] { ShowDriveMenuAtSelection(); });
+  connect(OpenDrive1, &MenuEntry::Click, this, [this] { ListView1DblClick(this); });
+  for (MenuEntry* entry : {WhatFills1, WhatFills2})
+    connect(entry, &MenuEntry::Click, this, [this] { WhatFillsClick(); });
+  for (MenuEntry* entry : {DriveHistory1, DriveHistory2})
+    connect(entry, &MenuEntry::Click, this, [this] { DriveHistoryClick(); });
+  connect(DriveLevel1, &MenuEntry::Click, this, [this] { DriveLevelClick(); });
+  connect(HideDrive1, &MenuEntry::Click, this, [this] { HideDriveClick(); });
+  connect(ShowHidden1, &MenuEntry::Click, this, [this] {
+    showHidden_ = !showHidden_;
+    ShowHidden1->SetChecked(showHidden_);
+    RefreshNow(*this);
+  });
+  connect(File1, &QMenu::aboutToShow, this, [this] { EnableDriveEntries(); });
+}
+
+// The entries answer for the selected drive as the latest refresh found it; the TOTAL row has none.
+void TForm1::EnableDriveEntries() {
+  const Drive* drive = SelectedDrive();
+  const bool openable = drive != nullptr && drive->Openable() && !drive->mountPoint.empty();
+  for (MenuEntry* entry : {OpenDrive1, WhatFills1, WhatFills2}) entry->setEnabled(openable);
+  const bool known = drive != nullptr && !drive->mountPoint.empty();
+  for (MenuEntry* entry : {DriveHistory1, DriveHistory2}) entry->setEnabled(known && machine_.history != nullptr);
+  DriveLevel1->setEnabled(known);
+  HideDrive1->setEnabled(known);
+  HideDrive1->SetCaption(drive != nullptr && HiddenByUser(*drive) ? QStringLiteral("Sho&w This Drive")
+                                                                  : QStringLiteral("Hi&de This Drive"));
+}
+
+void TForm1::ShowDriveMenu(const QPoint& at) {
+  EnableDriveEntries();
+  DriveMenu->popup(at);
+}
+
+void TForm1::ShowDriveMenuAtSelection() {
+  const int row = ListView1->SelectedRow();
+  const QRect rect = row >= 0 ? ListView1->visualItemRect(ListView1->topLevelItem(row)) : QRect();
+  ShowDriveMenu(ListView1->viewport()->mapToGlobal(rect.isValid() ? rect.bottomLeft() : QPoint()));
+}
+
+void TForm1::WhatFillsClick() {
+  const Drive* drive = SelectedDrive();
+  if (drive == nullptr || machine_.usageScanner == nullptr || !drive->Openable() || drive->mountPoint.empty()) return;
+  const std::uint64_t used =
+      drive->bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(drive->bytes->Used(), 0)) : 0;
+  OpenUsageWindow(this, *machine_.usageScanner, machine_.fileManager, Utf8Text(drive->Caption()), drive->mountPoint,
+                  used);
+}
+
+void TForm1::DriveHistoryClick() {
+  const Drive* drive = SelectedDrive();
+  if (drive == nullptr || machine_.history == nullptr) return;
+  OpenDriveHistory(this, *machine_.history, HistoryTargetOf(*drive, LevelOf(*drive)));
+}
+
+void TForm1::DriveLevelClick() {
+  const Drive* drive = SelectedDrive();
+  if (drive == nullptr) return;
+  // The dialog runs its own loop, in which refreshes may replace the drive: keep its names.
+  const std::string uuid = drive->uuid;
+  const std::string mountPoint = drive->mountPoint;
+  const DriveIdentity identity{uuid, mountPoint};
+  const DriveLevelChoice choice =
+      AskDriveLevel(this, Utf8Text(drive->Caption()), drivePreferences_.OwnLevel(identity), TrackBar2->Position());
+  if (!choice.accepted) return;
+  drivePreferences_.SetOwnLevel(identity, choice.warningLevel);
+  RefreshNow(*this);
+}
+
+void TForm1::HideDriveClick() {
+  const Drive* drive = SelectedDrive();
+  if (drive == nullptr) return;
+  drivePreferences_.SetHidden(IdentityOf(*drive), !HiddenByUser(*drive));
+  RefreshNow(*this);
+}
+
+}  // namespace quarvelin
