@@ -130,6 +130,7 @@ void DriveMountLister::PutAttachedFirst(const std::vector<MountEntry>& entries,
 void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
                           std::array<int, kDriveLetterCount>& mountOf) {
   mountOf.fill(kNoMount);
+  leftOut_ = 0;
   listedNow_.clear();
   for (const std::size_t index : listed) listedNow_.emplace(MountKeyOf(entries[index]), index);
   ReleaseGoneMounts();
@@ -147,7 +148,10 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
     for (std::size_t l = kFirstLetter; l < kDriveLetterCount && letter == kNoLetter; ++l)
       if (taken_[l] && holder_[l] == key) letter = l;
     if (letter == kNoLetter) letter = LowestFreeLetter();
-    if (letter == kNoLetter) continue;  // more listed mounts than letters
+    if (letter == kNoLetter) {  // more listed mounts than letters
+      ++leftOut_;
+      continue;
+    }
     holder_[letter] = key;
     taken_[letter] = true;
     mountOf[letter] = static_cast<int>(index);

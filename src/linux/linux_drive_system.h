@@ -69,6 +69,8 @@ class LinuxDriveSystem : public DriveSystem {
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
   // kDriveNoRootDir when the letter is free.
   int KindOf(char letter);
+  // Mounts of the latest survey that are drives but got no letter (more of them than letters).
+  std::size_t MountsWithoutLetter() const { return letters_.LeftOutCount(); }
   // Helpers left behind, still inside a call on a mount that did not come back.
   std::size_t StuckMountCount() { return prober_.StuckMountCount(); }
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end

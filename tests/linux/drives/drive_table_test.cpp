@@ -133,6 +133,7 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   EXPECT_EQ(letters['Z'], "/m22");
   EXPECT_FALSE(letters.contains('A'));
   EXPECT_FALSE(letters.contains('B'));
+  EXPECT_EQ(drives.MountsWithoutLetter(), 7u);  // told, not dropped without a word
 
   // When /m5 goes, the first mount without a letter gets its letter.
   text = Line(1, "254:0", "/", "ext4", "/dev/vda");
@@ -142,6 +143,7 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   letters = Letters(drives);
   EXPECT_EQ(letters['I'], "/m23");
   EXPECT_EQ(letters['Z'], "/m22");
+  EXPECT_EQ(drives.MountsWithoutLetter(), 6u);
 }
 
 TEST(LinuxDriveTable, WhenLettersRunShortDisksAndSharesComeFirstAndGivenLettersStay) {
