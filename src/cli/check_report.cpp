@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "cli/monitoring_forms.h"
+#include "cli/terminal_text.h"
 
 namespace quarvelin {
 namespace {
@@ -18,13 +19,8 @@ CheckStatus StatusOf(const SurveyedDrive& drive, int warningLevel, int criticalL
   return share >= warningLevel ? CheckStatus::kWarning : CheckStatus::kOk;
 }
 
-// A text for the status line: no control characters, so it stays one line.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return line;
-}
+// A text for the status line: one line, and no "|", where a monitoring core cuts the perfdata off.
+std::string OneLine(std::string_view text) { return SafeText(text, TextUse::kMonitoring); }
 
 std::string DriveName(const SurveyedDrive& drive) { return drive.drive + " " + OneLine(drive.mountPoint); }
 
@@ -33,10 +29,11 @@ std::string StateText(const SurveyedDrive& drive) {
   return DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
 }
 
-// A perfdata label: in single quotes, a quote doubled; "=" cannot stand in it.
+// A perfdata label: the mount point, which stays when letters move (a new label would start a new
+// series); in single quotes, a quote doubled; "=" cannot stand in it.
 std::string PerfLabel(const SurveyedDrive& drive) {
   std::string label = "'";
-  for (const char c : DriveName(drive)) {
+  for (const char c : OneLine(drive.mountPoint)) {
     if (c == '\'')
       label += "''";
     else
@@ -57,7 +54,7 @@ std::string PerfData(const DriveSurvey& survey, int warningLevel, int criticalLe
     if (!drive.Measurable()) continue;
     const std::int64_t total = drive.bytes->total;
     data += data.empty() ? " | " : " ";
-    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + ";" +
+    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + "B;" +
             std::to_string(LevelBytes(total, warningLevel)) + ";" + std::to_string(LevelBytes(total, criticalLevel)) +
             ";0;" + std::to_string(total);
   }

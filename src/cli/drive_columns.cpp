@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/human_size.h"
+#include "cli/terminal_text.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -38,10 +39,10 @@ std::int64_t UsedKbOf(const SurveyedDrive& drive) { return drive.totalKb - drive
 
 // The mount point, and the label where the file system has one.
 std::string PlaceText(const SurveyedDrive& drive, SizeUnits) {
-  std::string place = PrintableText(drive.mountPoint);
+  std::string place = SafeText(drive.mountPoint);
   if (!drive.label.empty()) {
     if (!place.empty()) place += ' ';
-    place.append("(").append(PrintableText(drive.label)).append(")");
+    place.append("(").append(SafeText(drive.label)).append(")");
   }
   return place;
 }
@@ -58,7 +59,7 @@ std::string PercentCell(const SurveyedDrive& drive, SizeUnits) {
 
 template <std::string SurveyedDrive::*Field>
 std::string TextCell(const SurveyedDrive& drive, SizeUnits) {
-  return PrintableText(drive.*Field);
+  return SafeText(drive.*Field);
 }
 
 template <std::string SurveyedDrive::*Field>
@@ -132,15 +133,6 @@ std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units) {
       break;
   }
   return KbText(kb);
-}
-
-std::string PrintableText(std::string_view text) {
-  std::string printable(text);
-  for (char& c : printable) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return printable;
 }
 
 }  // namespace quarvelin

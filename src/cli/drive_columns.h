@@ -39,7 +39,4 @@ std::span<const std::string_view> OutputFieldNames();
 // A size in the chosen units; the window's units take KB.
 std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units);
 
-// Characters a terminal would act on become "?", so a text cannot move the cursor.
-std::string PrintableText(std::string_view text);
-
 }  // namespace quarvelin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal_text.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -16,22 +17,6 @@ constexpr std::string_view kColourEnd = "\x1b[0m";
 constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kCut = "...";
 constexpr std::size_t kNarrowestShortened = 10;
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Columns on a terminal: one per UTF-8 sequence (continuation bytes take none).
-std::size_t DisplayWidth(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
-}
-
-// The byte length of the first count characters.
-std::size_t BytesOfFirst(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size(); ++at) {
-    if (!IsContinuation(text[at]) && seen++ == count) break;
-  }
-  return at;
-}
 
 std::vector<const DriveColumn*> ColumnsOf(const TableStyle& style) {
   std::vector<const DriveColumn*> columns;
@@ -92,8 +77,8 @@ void FitWidths(std::vector<std::size_t>& widths, const std::vector<const DriveCo
 }
 
 void AppendCell(std::string& out, const std::string& cell, std::size_t width, bool right, bool red) {
-  const std::string shown = DisplayWidth(cell) > width ? ShortenedInTheMiddle(cell, width) : cell;
-  const std::size_t pad = width - DisplayWidth(shown);
+  const std::string shown = CellWidth(cell) > width ? ShortenedInTheMiddle(cell, width) : cell;
+  const std::size_t pad = width - CellWidth(shown);
   if (right) out.append(pad, ' ');
   if (red) out += kRed;
   out += shown;
@@ -126,15 +111,15 @@ Json JsonOfDrive(const SurveyedDrive& drive, const std::vector<std::string_view>
 }  // namespace
 
 std::string ShortenedInTheMiddle(std::string_view text, std::size_t width) {
-  const std::size_t length = DisplayWidth(text);
-  if (length <= width) return std::string(text);
-  if (width <= kCut.size()) return std::string(text.substr(0, BytesOfFirst(text, width)));
+  if (CellWidth(text) <= width) return std::string(text);
+  if (width <= kCut.size()) return std::string(text.substr(0, BytesWithinCells(text, width)));
   const std::size_t kept = width - kCut.size();
   const std::size_t head = (kept + 1) / 2;
-  const std::size_t tail = kept - head;
-  std::string shortened(text.substr(0, BytesOfFirst(text, head)));
+  std::string shortened(text.substr(0, BytesWithinCells(text, head)));
+  // A wide character that does not fit in the head leaves its cell to the tail.
+  const std::size_t tail = kept - CellWidth(shortened);
   shortened += kCut;
-  shortened += text.substr(BytesOfFirst(text, length - tail));
+  shortened += text.substr(std::max(TailWithinCells(text, tail), shortened.size() - kCut.size()));
   return shortened;
 }
 
@@ -152,7 +137,7 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
 
   std::vector<std::size_t> widths(columns.size(), 0);
   for (const Line& line : lines)
-    for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(line[i]));
+    for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], CellWidth(line[i]));
   FitWidths(widths, columns, style.width);
 
   std::string out;

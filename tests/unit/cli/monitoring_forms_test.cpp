@@ -70,10 +70,26 @@ TEST(CheckDrives, StatusesFollowTheLevelsAndUnreachableIsCritical) {
 TEST(CheckDrives, PerformanceDataGivesUsedBytesLevelsAndTotal) {
   const CheckReport report = CheckDrives(Survey({'C', 'D', 'G', 'Z'}), 80, 90);
   const std::string data = report.text.substr(report.text.find(" | ") + 3);
-  // Quotes in a label are doubled, "=" cannot stand in one; unmeasured drives have no figures.
+  // Labels are mount points, not letters; quotes in a label are doubled, "=" cannot stand in one;
+  // values are in bytes; unmeasured drives have no figures.
   EXPECT_EQ(data,
-            "'C: /'=52428800;83886080;94371840;0;104857600 "
-            "'D: /it''s_here'=78643200;83886080;94371840;0;104857600\n");
+            "'/'=52428800B;83886080;94371840;0;104857600 "
+            "'/it''s_here'=78643200B;83886080;94371840;0;104857600\n");
+}
+
+TEST(CheckDrives, HostileMountPointsCannotMoveThePerfDataOrTheTerminal) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 100 * kMiB, 3 * kMiB, "", "ext4"}, "/x/pipe|x"),
+      At({'D', kDriveFixed, kEntryFound, 100 * kMiB, 3 * kMiB, "", "ext4"},
+         "/c1\xc2\x9b"
+         "2J\x9b\xe2\x80\xae"
+         "x\n"),
+  };
+  const CheckReport report = CheckDrives(SurveyDrives(machine, false), 80, 90);
+  EXPECT_EQ(report.text,
+            "DRIVES CRITICAL - C: /x/pipe?x 97% used, D: /c1?2J??x? 97% used | "
+            "'/x/pipe?x'=101711872B;83886080;94371840;0;104857600 "
+            "'/c1?2J??x?'=101711872B;83886080;94371840;0;104857600\n");
 }
 
 TEST(CheckDrives, UnknownNamesTheReasonOnOneLine) {
