@@ -63,13 +63,21 @@ std::string PerfData(const DriveSurvey& survey, int warningLevel, int criticalLe
 
 }  // namespace
 
-CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel,
+                        const std::vector<PathProblem>& pathProblems) {
   CheckReport report;
-  report.status = CheckStatus::kOk;
+  report.status = pathProblems.empty() ? CheckStatus::kOk : CheckStatus::kCritical;
   for (const SurveyedDrive& drive : survey.rows)
     report.status = std::max(report.status, StatusOf(drive, warningLevel, criticalLevel));
   std::string summary;
-  if (survey.rows.empty()) {
+  for (const PathProblem& problem : pathProblems) {
+    if (!summary.empty()) summary += ", ";
+    summary += OneLine(problem.path) + " is not accessible: " + OneLine(problem.reason);
+  }
+  if (!pathProblems.empty()) {
+    for (const SurveyedDrive& drive : survey.rows)
+      if (StatusOf(drive, warningLevel, criticalLevel) == CheckStatus::kCritical) summary += ", " + StateText(drive);
+  } else if (survey.rows.empty()) {
     report.status = CheckStatus::kUnknown;
     summary = "no drives to check";
   } else if (report.status == CheckStatus::kOk) {

@@ -17,7 +17,9 @@
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
+#include "cli/terminal_text.h"
 #include "linux/linux_drive_system.h"
+#include "linux/path_lookup.h"
 
 namespace {
 
@@ -79,7 +81,8 @@ struct Printed {
   int status = EXIT_SUCCESS;
 };
 
-Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options) {
+Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options,
+               const std::vector<quarvelin::PathProblem>& pathProblems) {
   switch (options.form) {
     case quarvelin::OutputForm::kRecords:
       return {quarvelin::FormatRecords(survey)};
@@ -88,7 +91,8 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
     case quarvelin::OutputForm::kPrometheus:
       return {quarvelin::FormatPrometheus(survey)};
     case quarvelin::OutputForm::kCheck: {
-      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel);
+      quarvelin::CheckReport report =
+          quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel, pathProblems);
       return {std::move(report.text), static_cast<int>(report.status)};
     }
     case quarvelin::OutputForm::kTable:
@@ -112,10 +116,35 @@ quarvelin::ProbeLimits OneSurveyLimits() {
   return limits;
 }
 
-quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
-  quarvelin::DriveSelection selection{options.types, options.excludedTypes, options.paths, {}};
-  if (!options.paths.empty()) selection.workingFolder = WorkingFolder();
+// A look-up of a PATH on the way to a dead mount is as stuck as a probe of it after this long.
+constexpr std::chrono::milliseconds kPathStallLimit{1000};
+
+// The selection the options ask for, with the PATHs looked up as df looks them up (links followed,
+// the path must exist), in a probe helper.
+quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options, const quarvelin::DriveSurvey& survey,
+                                      const std::vector<quarvelin::MountPlace>& mounts) {
+  quarvelin::DriveSelection selection;
+  selection.types = options.types;
+  selection.excludedTypes = options.excludedTypes;
+  selection.paths = options.paths;
+  if (options.paths.empty()) return selection;
+  selection.workingFolder = WorkingFolder();
+  const std::string helper = quarvelin::ProbeHelperPath();
+  quarvelin::PlacePaths(selection, survey, mounts, [&](const std::vector<std::string>& paths) {
+    return quarvelin::LookUpPaths(helper, paths, kPathStallLimit);
+  });
   return selection;
+}
+
+// The PATHs that could not be looked up, with df's reason.
+std::vector<quarvelin::PathProblem> PathProblems(const quarvelin::DriveSelection& selection) {
+  std::vector<quarvelin::PathProblem> problems;
+  for (std::size_t i = 0; i < selection.places.size(); ++i) {
+    const quarvelin::PathPlace& place = selection.places[i];
+    if (place.Found()) continue;
+    problems.push_back({selection.paths[i], place.noAnswer ? "it does not answer" : std::strerror(place.error)});
+  }
+  return problems;
 }
 
 int Run(const quarvelin::DrivesOptions& options) {
@@ -129,9 +158,20 @@ int Run(const quarvelin::DrivesOptions& options) {
     return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
   if (const std::string failure = system.MeasuringFailure(); !failure.empty())
     return Fail(options, failure, kNoMeasuringStatus);
-  const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), quarvelin::MountPlacesOf(system));
+  const std::vector<quarvelin::MountPlace> mounts = quarvelin::MountPlacesOf(system);
+  const quarvelin::DriveSelection selection = SelectionOf(options, survey, mounts);
+  const std::string unheld = quarvelin::SelectDrives(survey, selection, mounts);
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
-  const Printed printed = Output(survey, options);
+  const std::vector<quarvelin::PathProblem> pathProblems = PathProblems(selection);
+  const bool check = options.form == quarvelin::OutputForm::kCheck;
+  if (!check) {
+    // As df: each PATH that cannot be looked up is named, the others printed, and the status is 1.
+    for (const quarvelin::PathProblem& problem : pathProblems)
+      SayError(quarvelin::SafeText(problem.path) + ": " + problem.reason);
+    if (!pathProblems.empty() && pathProblems.size() == options.paths.size()) return kUsageStatus;
+  }
+  Printed printed = Output(survey, options, pathProblems);
+  if (!check && !pathProblems.empty()) printed.status = kUsageStatus;
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

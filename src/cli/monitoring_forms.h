@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/drive_survey.h"
 
@@ -15,10 +16,19 @@ struct CheckReport {
   std::string text;  // "DRIVES OK - ... | 'C: /'=used;warn;crit;0;total ...", with a line end
 };
 
+// A PATH to check that cannot be looked up, and why ("No such file or directory").
+struct PathProblem {
+  std::string path;
+  std::string reason;
+};
+
 // Used shares (in percent, as the table rounds them) at or above warningLevel warn, at or above
-// criticalLevel are critical; an unreachable drive is critical. The status line names the drives
-// of the worst status; the performance data gives every measured drive's used bytes.
-CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel);
+// criticalLevel are critical; an unreachable drive is critical, and so is a PATH that cannot be
+// looked up ("/srvv is not accessible: No such file or directory", as check_disk says). The status
+// line names the drives of the worst status; the performance data gives every measured drive's
+// used bytes, labelled by mount point.
+CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel,
+                        const std::vector<PathProblem>& pathProblems = {});
 
 // The UNKNOWN line for a check that could not be made.
 CheckReport UnknownCheck(std::string_view reason);

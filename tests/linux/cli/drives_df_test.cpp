@@ -102,7 +102,7 @@ TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
   for (const auto& line : Lines(run.out)) EXPECT_TRUE(line == "File system" || line == "tmpfs" || line == "xfs");
 
   // PATHs: the drives holding them, once each, in drive order; relative paths from the working folder.
-  run = Drives({"-h", "--output=source,fstype,size,target,kind", second + "/not/there/..", first, second});
+  run = Drives({"-h", "--output=source,fstype,size,target,kind", second + "/.", first, second});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -118,6 +118,36 @@ TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
   run = Drives({"--check", "/proc/self"});
   EXPECT_EQ(run.exitStatus, 3);
   EXPECT_EQ(run.out, "DRIVES UNKNOWN - '/proc/self' is on no drive of the list\n");
+}
+
+TEST_F(DrivesOnTmpfs, PathsAreLookedUpAsDfLooksThemUp) {
+  const std::string target = Tmpfs("looked-up", "1m", "qv-looked-up");
+  const std::string link = folder_.Folder("elsewhere") + "/link";
+  ASSERT_EQ(symlink((target + "/").c_str(), link.c_str()), 0);
+  // A link leads to the drive it points at, as in df.
+  ChildRun run = Drives({"--output=source,target", link});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(Words(Lines(run.out)[1]), (std::vector<std::string>{"qv-looked-up", target}));
+  // A missing path: df's message and status 1, the other paths still printed; CRITICAL under --check.
+  const std::string missing = target + "v";
+  run = Drives({"--output=target", missing, target});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarvelin-drives: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"Mounted on", target}));
+  const ChildRun df = RunChild({"/usr/bin/df", missing}, ChildEnvironment({"LC_ALL=C"}));
+  if (df.started) {
+    EXPECT_EQ(df.exitStatus, run.exitStatus) << df.err;
+  }
+  run = Drives({"--check", missing});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "DRIVES CRITICAL - " + missing + " is not accessible: No such file or directory\n");
+  const ChildRun checkDisk =
+      RunChild({"/usr/lib/nagios/plugins/check_disk", "-w", "10%", "-c", "5%", "-p", missing}, ChildEnvironment());
+  if (checkDisk.started && checkDisk.exitStatus != 127) {
+    EXPECT_EQ(checkDisk.exitStatus, run.exitStatus);
+    EXPECT_EQ(checkDisk.out.substr(checkDisk.out.find(" - ")), run.out.substr(run.out.find(" - ")));
+  }
 }
 
 TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
@@ -199,6 +229,14 @@ TEST(DrivesCheck, ADeadMountIsCriticalAndItsPathIsNeverTouched) {
   EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;
   EXPECT_TRUE(run.out.starts_with("DRIVES CRITICAL - ")) << run.out;
   EXPECT_NE(run.out.find(hang.Target() + " unreachable"), std::string::npos) << run.out;
+
+  // A link to the dead mount is looked up in a probe helper, which does not come back in time.
+  const std::string link = folder.Folder("links") + "/to-hang";
+  ASSERT_EQ(symlink(hang.Target().c_str(), link.c_str()), 0);
+  const ChildRun linked = RunChild({kProgram, "--check", link}, ChildEnvironment(), std::chrono::seconds(60));
+  ASSERT_FALSE(linked.killed) << "quarvelin-drives did not end";
+  EXPECT_EQ(linked.exitStatus, 2) << linked.out << linked.err;
+  EXPECT_NE(linked.out.find(link + " is not accessible: it does not answer"), std::string::npos) << linked.out;
 }
 #endif
 
