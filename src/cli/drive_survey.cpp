@@ -54,6 +54,10 @@ SurveyedDrive DriveOfRecord(DriveSystem& system, std::string record, DriveOrigin
   row.totalKb = NumberOf(fields.totalKb);
   row.freeKb = NumberOf(fields.freeKb);
   if (!row.unreachable && row.totalKb > 0 && letter) row.bytes = ExactBytes(system, letter, origin);
+  if (origin && !row.unreachable) {
+    row.inodes = origin->inodes;
+    row.readOnly = origin->readOnly;
+  }
   row.record = std::move(record);
   return row;
 }

@@ -25,12 +25,21 @@ struct DriveBytes {
   std::int64_t Used() const { return total - available; }
 };
 
+// Inode counts as the file system reported them.
+struct DriveInodes {
+  std::int64_t total = 0;
+  std::int64_t free = 0;
+  std::int64_t Used() const { return total - free; }
+};
+
 // Where a drive's mount comes from, for a system that knows more than its drive records say.
 struct DriveOrigin {
   std::string source;
   std::string fileSystem;
   dev_t device = 0;
   std::optional<std::int64_t> allFreeBytes;  // free with root's reserve; unknown: the free bytes for the caller
+  std::optional<DriveInodes> inodes{};       // where the file system was measured
+  bool readOnly = false;                     // mounted read-only, as the measuring found it
 };
 
 class DriveOrigins {
@@ -53,7 +62,9 @@ struct SurveyedDrive {
   std::string serial;
   std::int64_t totalKb = 0;  // the record's figures, as the window shows them; 0: not measurable
   std::int64_t freeKb = 0;
-  std::optional<DriveBytes> bytes;  // exact; empty when the drive was not measured
+  std::optional<DriveBytes> bytes;    // exact; empty when the drive was not measured
+  std::optional<DriveInodes> inodes;  // empty when not measured (or the file system keeps no count)
+  bool readOnly = false;
 
   bool Measurable() const { return !unreachable && SizesMeasurable(totalKb, freeKb) && bytes.has_value(); }
   // Used share in percent as the window rounds it; 0 when not measurable.

@@ -89,7 +89,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
     case quarvelin::OutputForm::kJson:
       return {quarvelin::FormatJson(survey, options.columns)};
     case quarvelin::OutputForm::kPrometheus:
-      return {quarvelin::FormatPrometheus(survey)};
+      return {quarvelin::FormatPrometheus(survey, std::chrono::system_clock::now())};
     case quarvelin::OutputForm::kCheck: {
       quarvelin::CheckReport report =
           quarvelin::CheckDrives(survey, options.warningLevel, options.criticalLevel, pathProblems);

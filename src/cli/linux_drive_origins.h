@@ -18,8 +18,12 @@ class LinuxDriveOrigins : public DriveOrigins {
     const MountEntry* mount = system_.MountOf(letter);
     if (!mount) return std::nullopt;
     DriveOrigin origin{mount->source, mount->fileSystem, mount->devno, std::nullopt};
-    if (const MountProbeResult* figures = system_.MeasuredFiguresOf(letter))
+    if (const MountProbeResult* figures = system_.MeasuredFiguresOf(letter)) {
       origin.allFreeBytes = figures->allFreeBytes;
+      // A file system that keeps no inode count (vfat, btrfs) reports none.
+      if (figures->files > 0) origin.inodes = DriveInodes{figures->files, figures->filesFree};
+      origin.readOnly = figures->readOnly;
+    }
     return origin;
   }
 

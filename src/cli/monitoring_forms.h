@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int critica
 // The UNKNOWN line for a check that could not be made.
 CheckReport UnknownCheck(std::string_view reason);
 
-// Prometheus' text exposition format: per drive the size, free, available and used bytes and
-// whether it is unreachable, labelled by drive, mount point, file system type and kind.
-std::string FormatPrometheus(const DriveSurvey& survey);
+// Prometheus' text exposition format: per drive the size, free, available and used bytes, inodes
+// and free inodes, read-only and unreachable gauges, labelled as the node exporter labels them
+// (device, fstype, mountpoint); the letter, kind and label on quarvelin_drive_info; and when the
+// survey was written (quarvelin_drives_last_run_timestamp_seconds).
+std::string FormatPrometheus(const DriveSurvey& survey, std::chrono::system_clock::time_point writtenAt);
 
 }  // namespace quarvelin

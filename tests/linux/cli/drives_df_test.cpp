@@ -3,6 +3,7 @@
 // terminal, --check's statuses, --prometheus and exact bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -172,10 +173,56 @@ TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
   ASSERT_EQ(parse.error, "") << text;
   std::map<std::string, std::string> ours;
   for (const auto& sample : parse.samples)
-    if (sample.labels.at("mountpoint") == target) ours[sample.name] = sample.valueText;
+    if (sample.labels.contains("mountpoint") && sample.labels.at("mountpoint") == target)
+      ours[sample.name] = sample.valueText;
   EXPECT_EQ(ours.at("quarvelin_drive_size_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_blocks) * unit));
   EXPECT_EQ(ours.at("quarvelin_drive_avail_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_bavail) * unit));
   EXPECT_EQ(ours.at("quarvelin_drive_unreachable"), "0");
+}
+
+// The series a monitoring system keeps stay the same when a mount before them goes and their letter moves.
+TEST_F(DrivesOnTmpfs, MonitoringLabelsStayWhenLettersMove) {
+  const std::string before = Tmpfs("before", "1m", "qv-before");
+  const std::string kept = Tmpfs("kept", "2m", "qv-kept");
+  ASSERT_EQ(mount(nullptr, kept.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  struct statvfs figures {};
+  ASSERT_EQ(statvfs(kept.c_str(), &figures), 0);
+  // Per series (name and labels) of the kept mount: its value; the info series' letter apart.
+  auto keptSeries = [&](std::string& letter) {
+    const std::string text = Drives({"--prometheus"}).out;
+    const auto parse = testing::ParsePrometheusText(text);
+    EXPECT_EQ(parse.error, "") << text;
+    std::map<std::string, std::string> series;
+    for (auto sample : parse.samples) {
+      if (!sample.labels.contains("mountpoint") || sample.labels.at("mountpoint") != kept) continue;
+      if (sample.name == "quarvelin_drive_info") letter = sample.labels.at("drive");
+      sample.labels.erase("drive");
+      std::string key = sample.name;
+      for (const auto& [name, value] : sample.labels) key += " " + name + "=" + value;
+      series[key] = sample.valueText;
+    }
+    return series;
+  };
+  auto perfLabels = [&] {
+    const std::string out = Drives({"--check", "-w", "100", "-c", "100", kept}).out;
+    return out.substr(out.find(" | "));
+  };
+  std::string firstLetter;
+  const auto first = keptSeries(firstLetter);
+  const std::string firstPerf = perfLabels();
+  EXPECT_EQ(first.at("quarvelin_drive_readonly device=qv-kept fstype=tmpfs mountpoint=" + kept), "1");
+  EXPECT_EQ(first.at("quarvelin_drive_files device=qv-kept fstype=tmpfs mountpoint=" + kept),
+            std::to_string(figures.f_files));
+  EXPECT_EQ(first.at("quarvelin_drive_files_free device=qv-kept fstype=tmpfs mountpoint=" + kept),
+            std::to_string(figures.f_ffree));
+  EXPECT_TRUE(firstPerf.starts_with(" | '" + kept + "'=")) << firstPerf;
+
+  mounts_.front() = testing::ScopedMount();  // unmounts the mount before it
+  std::string secondLetter;
+  const auto second = keptSeries(secondLetter);
+  EXPECT_NE(firstLetter, secondLetter);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(perfLabels(), firstPerf);
 }
 
 TEST_F(DrivesOnTmpfs, ANarrowTerminalShortensTheMountPointAPipeNever) {
