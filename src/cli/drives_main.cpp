@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,40 @@ struct Printed {
   int status = EXIT_SUCCESS;
 };
 
+// The columns of df -P (with -T and -i as df has them).
+std::vector<std::string_view> PosixColumns(const quarvelin::DrivesOptions& options) {
+  std::vector<std::string_view> columns{"source"};
+  if (options.printType) columns.emplace_back("fstype");
+  for (std::string_view name : options.inodes ? std::array<std::string_view, 4>{"itotal", "iused", "iavail", "ipcent"}
+                                              : std::array<std::string_view, 4>{"size", "used", "avail", "pcent"})
+    columns.push_back(name);
+  columns.emplace_back("target");
+  return columns;
+}
+
+quarvelin::TableStyle TableStyleOf(const quarvelin::DrivesOptions& options) {
+  quarvelin::TableStyle style;
+  style.colour = ColourWanted();
+  style.warningLevel = options.warningLevel;
+  style.units = options.units;
+  style.blockSize = options.blockSize;
+  style.columns = options.columns;
+  style.totalLine = options.total;
+  if (options.posix) {
+    // One line per drive, nothing shortened, in 1024-byte blocks unless other units are asked for.
+    if (options.units == quarvelin::SizeUnits::kWindow) style.units = quarvelin::SizeUnits::kBlocks;
+    style.columns = PosixColumns(options);
+    style.posixHeadings = true;
+    return style;
+  }
+  if (options.inodes) {
+    const auto inodeColumns = quarvelin::InodeTableColumns();
+    style.columns.assign(inodeColumns.begin(), inodeColumns.end());
+  }
+  style.width = TerminalWidth();
+  return style;
+}
+
 Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options,
                const std::vector<quarvelin::PathProblem>& pathProblems) {
   switch (options.form) {
@@ -98,13 +133,7 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
     case quarvelin::OutputForm::kTable:
       break;
   }
-  quarvelin::TableStyle style;
-  style.colour = ColourWanted();
-  style.warningLevel = options.warningLevel;
-  style.units = options.units;
-  style.width = TerminalWidth();
-  style.columns = options.columns;
-  return {quarvelin::FormatTable(survey, style)};
+  return {quarvelin::FormatTable(survey, TableStyleOf(options))};
 }
 
 // One survey, so one wait: a drive that has not answered when it ends is unreachable, and a dead
@@ -127,6 +156,7 @@ quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options, c
   selection.types = options.types;
   selection.excludedTypes = options.excludedTypes;
   selection.paths = options.paths;
+  selection.localOnly = options.localOnly;
   if (options.paths.empty()) return selection;
   selection.workingFolder = WorkingFolder();
   const std::string helper = quarvelin::ProbeHelperPath();
@@ -164,6 +194,9 @@ int Run(const quarvelin::DrivesOptions& options) {
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
   const std::vector<quarvelin::PathProblem> pathProblems = PathProblems(selection);
   const bool check = options.form == quarvelin::OutputForm::kCheck;
+  // As df: a selection that leaves nothing is a fault (under --check: UNKNOWN, no drives to check).
+  if (!check && survey.rows.empty() && pathProblems.empty())
+    return Fail(options, "no file systems processed", kUsageStatus);
   if (!check) {
     // As df: each PATH that cannot be looked up is named, the others printed, and the status is 1.
     for (const quarvelin::PathProblem& problem : pathProblems)
