@@ -186,6 +186,10 @@ int Run(const quarvelin::DrivesOptions& options) {
   quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all, &origins);
   if (!system.MountTableReadable())
     return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
+  if (const std::size_t skipped = system.MountTableSkippedLines(); skipped > 0) {
+    SayError(std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " of the mount table '" +
+             quarvelin::SafeText(table) + "' skipped: not mount lines (broken, with a NUL byte, or longer than 64 KB)");
+  }
   if (const std::string failure = system.MeasuringFailure(); !failure.empty())
     return Fail(options, failure, kNoMeasuringStatus);
   const std::vector<quarvelin::MountPlace> mounts = quarvelin::MountPlacesOf(system);

@@ -36,7 +36,6 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
-  prober_.BeginPass();
   notes_.Refresh(kNotesPeriod);
   const MountTableReader::Result read = reader_.Read(entries_);
   tableReadable_ = read != MountTableReader::Result::kUnreadable;
@@ -46,6 +45,9 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
     letters_.Assign(entries_, listed_, mountOf_);
   }
   udev_.Refresh();
+  // The pass's wait for answers starts once the table is read and lettered: a large saved table
+  // takes its time.
+  prober_.BeginPass();
   std::uint32_t mask = 0;
   for (std::size_t letter = 0; letter < slots_.size(); ++letter)
     if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
