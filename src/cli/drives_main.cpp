@@ -198,8 +198,9 @@ int Run(const quarvelin::DrivesOptions& options) {
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
   const std::vector<quarvelin::PathProblem> pathProblems = PathProblems(selection);
   const bool check = options.form == quarvelin::OutputForm::kCheck;
-  // As df: a selection that leaves nothing is a fault (under --check: UNKNOWN, no drives to check).
-  if (!check && survey.rows.empty() && pathProblems.empty())
+  // As df: -t, -x or -l that leave nothing are a fault (under --check: UNKNOWN, no drives to check).
+  const bool filtered = !options.types.empty() || !options.excludedTypes.empty() || options.localOnly;
+  if (!check && filtered && survey.rows.empty() && pathProblems.empty())
     return Fail(options, "no file systems processed", kUsageStatus);
   if (!check) {
     // As df: each PATH that cannot be looked up is named, the others printed, and the status is 1.

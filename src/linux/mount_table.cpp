@@ -212,6 +212,12 @@ bool MountTableReader::ParseChunk(std::string& chunk, std::vector<MountEntry>& e
   if (!iter) return false;
   libmnt_fs* fs = nullptr;
   while (mnt_table_next_fs(table_.get(), iter.get(), &fs) == 0) {
+    // A line without a mount point (a word that libmount took for a source) is no mount line.
+    const char* target = mnt_fs_get_target(fs);
+    if (!target || *target == '\0') {
+      ++skippedLines_;
+      continue;
+    }
     if (count == entries.size()) entries.emplace_back();
     auto& entry = entries[count++];
     entry.id = mnt_fs_get_id(fs);

@@ -87,7 +87,7 @@ TEST(DrivesProgramHelper, LinesThatAreNoMountLinesAreCountedInOneMessage) {
   const std::string table = (folder.Path() / "odd.mountinfo").string();
   {
     std::ofstream out(table, std::ios::binary);
-    out << RootLine() << std::string("20 1 0:50 / /mnt/n\0ul rw - tmpfs tmpfs rw\n", 40)
+    out << RootLine() << "20 1 0:50 / /mnt/n" << '\0' << "ul rw - tmpfs tmpfs rw\n"
         << "21 1 0:51 / /mnt/" << std::string(1024 * 1024, 'L') << " rw - tmpfs tmpfs rw\n"
         << "broken\n"
         << "22 1 0:52 / /mnt/fine rw - tmpfs tmpfs rw\n";
@@ -119,8 +119,9 @@ TEST(DrivesProgramHelper, ATableNearItsSizeLimitLeavesTheDrivesTheirWait) {
       size += line.size();
     }
   }
-  const ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "-w", "100", "-c", "100", "--tab-file", table, "/"},
-                                ChildEnvironment(), std::chrono::seconds(240));
+  const ChildRun run =
+      RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "-w", "100", "-c", "100", "--tab-file", table, "/"},
+               ChildEnvironment(), std::chrono::seconds(240));
   ASSERT_FALSE(run.killed);
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_TRUE(run.out.starts_with("DRIVES OK - 1 drive, fullest C: / ")) << run.out.substr(0, 200);

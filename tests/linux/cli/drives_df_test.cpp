@@ -121,6 +121,59 @@ TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
   EXPECT_EQ(run.out, "DRIVES UNKNOWN - '/proc/self' is on no drive of the list\n");
 }
 
+// df's options that scripts use, against df's own output on the same mount: the figures and the
+// headings of each column agree (our default table has columns of its own, so -P, -i and --output
+// are compared, and -k and -B through --output).
+TEST_F(DrivesOnTmpfs, DfOptionsGiveDfsFigures) {
+  const std::string target = Tmpfs("options", "1500k", "qv-options");
+  Grow(target + "/a", 5000);
+  const std::vector<std::vector<std::string>> cases{
+      {"-P"},
+      {"-PT"},
+      {"-Pk"},
+      {"-Ph"},
+      {"-PH"},
+      {"-Pi"},
+      {"-Pih"},
+      {"-P", "--total"},
+      {"-PTt", "tmpfs"},
+      {"-Pl"},
+      {"-k", "--output=size,used,avail"},
+      {"-B", "1M", "--output=size,used,avail"},
+      {"-B1MB", "--output=size,used,avail"},
+      {"-B", "3k", "--output=size,used,avail,target"},
+      {"--output=itotal,iused,iavail,ipcent"},
+  };
+  for (std::vector<std::string> arguments : cases) {
+    arguments.push_back(target);
+    std::vector<std::string> dfArguments = arguments;
+    dfArguments.insert(dfArguments.begin(), "/usr/bin/df");
+    const ChildRun df = RunChild(dfArguments, ChildEnvironment({"LC_ALL=C"}));
+    if (!df.started || df.exitStatus != 0) GTEST_SKIP() << "no df here";
+    const ChildRun ours = Drives(arguments);
+    ASSERT_EQ(ours.exitStatus, 0) << ours.err;
+    const auto ourLines = Lines(ours.out);
+    const auto dfLines = Lines(df.out);
+    ASSERT_EQ(ourLines.size(), dfLines.size()) << arguments.front() << "\n" << ours.out << df.out;
+    for (std::size_t i = 0; i < dfLines.size(); ++i) {
+      auto dfWords = Words(dfLines[i]);
+      auto ourWords = Words(ourLines[i]);
+      // --output's headings are ours for the size columns ("Free" for df's "Avail").
+      if (i == 0 && arguments.front().find('P') == std::string::npos) continue;
+      EXPECT_EQ(ourWords, dfWords) << arguments.front() << "\n" << ours.out << df.out;
+    }
+  }
+  // A selection that leaves nothing: df's message and status.
+  const ChildRun df = RunChild({"/usr/bin/df", "-t", "nosuchfs"}, ChildEnvironment({"LC_ALL=C"}));
+  const ChildRun ours = Drives({"-t", "nosuchfs"});
+  EXPECT_EQ(ours.exitStatus, 1);
+  EXPECT_EQ(ours.err, "quarvelin-drives: no file systems processed\n");
+  if (df.started) {
+    EXPECT_EQ(df.exitStatus, ours.exitStatus);
+    EXPECT_TRUE(df.err.ends_with("df: no file systems processed\n")) << df.err;
+  }
+}
+
 TEST_F(DrivesOnTmpfs, PathsAreLookedUpAsDfLooksThemUp) {
   const std::string target = Tmpfs("looked-up", "1m", "qv-looked-up");
   const std::string link = folder_.Folder("elsewhere") + "/link";
