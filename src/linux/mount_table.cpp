@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -68,9 +69,17 @@ MountTableReader::~MountTableReader() = default;
 MountTableReader::Result MountTableReader::Read(std::vector<MountEntry>& entries) {
   if (parsed_ && !MayHaveChanged()) return Result::kUnchanged;
   if (!ReadText(newText_)) return Forget(entries);
-  if (parsed_ && kernelTable_ && newText_ == text_) return Result::kUnchanged;
+  // A saved table's text is not kept beside its entries, only its hash: a file touched with the
+  // same text is not parsed again.
+  const std::size_t hash = kernelTable_ ? 0 : std::hash<std::string_view>()(newText_);
+  const bool same = kernelTable_ ? newText_ == text_ : hash == textHash_ && newText_.size() == textSize_;
+  if (parsed_ && same) {
+    if (!kernelTable_) std::string().swap(newText_);
+    return Result::kUnchanged;
+  }
   text_.swap(newText_);
-  // A saved table's changes are told by its status, so its text is not kept beside the entries.
+  textHash_ = hash;
+  textSize_ = text_.size();
   if (!kernelTable_) std::string().swap(newText_);
   parsed_ = Parse(entries);
   if (!kernelTable_) std::string().swap(text_);

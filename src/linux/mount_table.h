@@ -72,8 +72,10 @@ class MountTableReader {
   bool kernelTable_ = false;   // a /proc table that poll() reports changes of
   bool recheck_ = true;        // read at the next call whatever the signs say
   struct stat fileStatus_ {};  // a saved table's status at its last read
-  std::string text_;           // the table as last parsed
-  std::string newText_;        // the table as just read
+  std::string text_;           // a kernel table as last parsed (a saved one's text is let go)
+  std::size_t textHash_ = 0;   // a saved table's text as last parsed: its hash and size
+  std::size_t textSize_ = 0;
+  std::string newText_;  // the table as just read
   std::string problem_;
   bool parsed_ = false;
   unsigned long readCount_ = 0;

@@ -293,6 +293,42 @@ TEST_F(DrivesOnTmpfs, ANarrowTerminalShortensTheMountPointAPipeNever) {
   EXPECT_NE(piped.out.find(target), std::string::npos) << piped.out;
 }
 
+// Cells a terminal gives a UTF-8 text: two for the CJK ideographs used here, one for the rest.
+std::size_t Cells(const std::string& text) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    cells += length == 3 && lead >= 0xE3 ? 2 : 1;
+    i += length;
+  }
+  return cells;
+}
+
+TEST_F(DrivesOnTmpfs, HostileMountPointsOnASixtyColumnTerminal) {
+  // A "|", a C1 control (CSI), a bidirectional override, CJK and a byte that is not UTF-8.
+  const std::string name =
+      "pipe|x\xc2\x9b"
+      "2J\xe2\x80\xae"
+      "evil漢字の名前\xff";
+  const std::string target = Tmpfs(name, "1m", "qv-hostile");
+  const ChildRun table = RunChildOnTerminal({kProgram}, ChildEnvironment(), std::chrono::seconds(60), 60);
+  ASSERT_EQ(table.exitStatus, 0) << table.out;
+  for (const std::string bad : {"\xc2\x9b", "\xe2\x80\xae", "\xff"})
+    EXPECT_EQ(table.out.find(bad), std::string::npos) << table.out;
+  const auto lines = Lines(table.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].find("Kind"), std::string::npos) << lines[0];  // left out rather than wrap
+  for (const auto& line : lines) EXPECT_LE(Cells(line), 60u) << line;
+
+  const ChildRun check = Drives({"--check", "-w", "100", "-c", "100", target});
+  const std::size_t cut = check.out.find('|');
+  ASSERT_NE(cut, std::string::npos) << check.out;
+  EXPECT_EQ(check.out.substr(cut - 1, 3), " | ") << check.out;  // the first "|" starts the perfdata
+  EXPECT_EQ(check.out.find('|', cut + 1), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("pipe?x?2J?evil漢字の名前?"), std::string::npos) << check.out;
+}
+
 TEST_F(DrivesOnTmpfs, CheckStatusesFollowTheUsedShare) {
   const std::string target = Tmpfs("check", "1m");
   const struct {
