@@ -6,8 +6,8 @@ namespace quarvelin {
 namespace {
 
 // Tells the two message kinds apart and a helper of another build from ours.
-constexpr std::uint32_t kRequestsTag = 0x51565231;  // "QVR1"
-constexpr std::uint32_t kAnswersTag = 0x51564131;   // "QVA1"
+constexpr std::uint32_t kRequestsTag = 0x51565232;  // "QVR2": with the request kind
+constexpr std::uint32_t kAnswersTag = 0x51564132;   // "QVA2": with inodes and path look-ups
 
 enum Flags : std::uint8_t { kRootMissing = 1, kSizesRead = 2, kNamesAsked = 4, kReadOnly = 8 };
 
