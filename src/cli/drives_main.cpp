@@ -213,7 +213,8 @@ int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOption
   if (survey.rows.empty()) return Fail(options, "the path is on no drive", kUsageStatus);
   const quarvelin::SurveyedDrive& row = survey.rows.front();
   if (row.unreachable)
-    return Fail(options, row.drive + " (" + quarvelin::SafeText(row.mountPoint) + ") cannot be reached", quarvelin::kUsageCutShortStatus);
+    return Fail(options, row.drive + " (" + quarvelin::SafeText(row.mountPoint) + ") cannot be reached",
+                quarvelin::kUsageCutShortStatus);
   const quarvelin::UsageDrive drive{
       row.drive, row.mountPoint,
       row.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(row.bytes->Used(), 0)) : 0};

@@ -240,9 +240,8 @@ TEST(DrivesOptions, HelpNamesEveryOption) {
                                   "--output",         "--prometheus",  "--check",      "--critical N",
                                   "TERM=dumb",        "PATH",          "--block-size", "--inodes",
                                   "--print-type",     "--portability", "--total",      "--local",
-                                  "itotal",           "ipcent",
-                                  "--record",         "fullin",        "--timeout",    "--usage",
-                                  "--depth N"})
+                                  "itotal",           "ipcent",        "--record",     "fullin",
+                                  "--timeout",        "--usage",       "--depth N"})
     EXPECT_NE(help.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
   EXPECT_TRUE(help.ends_with("\n"));
