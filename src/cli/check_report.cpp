@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/monitoring_forms.h"
+#include "cli/terminal_text.h"
 
 namespace quarvelin {
 namespace {
@@ -19,13 +20,8 @@ CheckStatus StatusOf(const SurveyedDrive& drive, CheckLevels levels) {
   return share >= levels.warning ? CheckStatus::kWarning : CheckStatus::kOk;
 }
 
-// A text for the status line: no control characters, so it stays one line.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return line;
-}
+// A text for the status line: one line, and no "|", where a monitoring core cuts the perfdata off.
+std::string OneLine(std::string_view text) { return SafeText(text, TextUse::kMonitoring); }
 
 std::string DriveName(const SurveyedDrive& drive) { return drive.drive + " " + OneLine(drive.mountPoint); }
 
@@ -34,10 +30,11 @@ std::string StateText(const SurveyedDrive& drive) {
   return DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
 }
 
-// A perfdata label: in single quotes, a quote doubled; "=" cannot stand in it.
+// A perfdata label: the mount point, which stays when letters move (a new label would start a new
+// series); in single quotes, a quote doubled; "=" cannot stand in it.
 std::string PerfLabel(const SurveyedDrive& drive) {
   std::string label = "'";
-  for (const char c : DriveName(drive)) {
+  for (const char c : OneLine(drive.mountPoint)) {
     if (c == '\'')
       label += "''";
     else
@@ -59,7 +56,7 @@ std::string PerfData(const DriveSurvey& survey, std::span<const CheckLevels> lev
     if (!drive.Measurable()) continue;
     const std::int64_t total = drive.bytes->total;
     data += data.empty() ? " | " : " ";
-    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + ";" +
+    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + "B;" +
             std::to_string(LevelBytes(total, levels[i].warning)) + ";" +
             std::to_string(LevelBytes(total, levels[i].critical)) + ";0;" + std::to_string(total);
   }
@@ -68,18 +65,27 @@ std::string PerfData(const DriveSurvey& survey, std::span<const CheckLevels> lev
 
 }  // namespace
 
-CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel) {
+CheckReport CheckDrives(const DriveSurvey& survey, int warningLevel, int criticalLevel,
+                        const std::vector<PathProblem>& pathProblems) {
   const std::vector<CheckLevels> levels(survey.rows.size(), CheckLevels{warningLevel, criticalLevel});
-  return CheckDrives(survey, levels);
+  return CheckDrives(survey, levels, pathProblems);
 }
 
-CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> levels) {
+CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> levels,
+                        const std::vector<PathProblem>& pathProblems) {
   CheckReport report;
-  report.status = CheckStatus::kOk;
+  report.status = pathProblems.empty() ? CheckStatus::kOk : CheckStatus::kCritical;
   for (std::size_t i = 0; i < survey.rows.size(); ++i)
     report.status = std::max(report.status, StatusOf(survey.rows[i], levels[i]));
   std::string summary;
-  if (survey.rows.empty()) {
+  for (const PathProblem& problem : pathProblems) {
+    if (!summary.empty()) summary += ", ";
+    summary += OneLine(problem.path) + " is not accessible: " + OneLine(problem.reason);
+  }
+  if (!pathProblems.empty()) {
+    for (std::size_t i = 0; i < survey.rows.size(); ++i)
+      if (StatusOf(survey.rows[i], levels[i]) == CheckStatus::kCritical) summary += ", " + StateText(survey.rows[i]);
+  } else if (survey.rows.empty()) {
     report.status = CheckStatus::kUnknown;
     summary = "no drives to check";
   } else if (report.status == CheckStatus::kOk) {

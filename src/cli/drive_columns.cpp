@@ -6,6 +6,7 @@
 
 #include "cli/drive_forecasts.h"
 #include "cli/human_size.h"
+#include "cli/terminal_text.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -21,7 +22,7 @@ Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) :
 
 // A byte figure of a measured drive, or "-".
 template <std::int64_t (*Bytes)(const DriveBytes&), std::int64_t (*Kb)(const SurveyedDrive&)>
-std::string SizeCell(const SurveyedDrive& drive, SizeUnits units) {
+std::string SizeCell(const SurveyedDrive& drive, const CellUnits& units) {
   return drive.Measurable() ? SizeText(Bytes(*drive.bytes), Kb(drive), units) : std::string(kNone);
 }
 
@@ -39,28 +40,28 @@ std::int64_t FreeKbOf(const SurveyedDrive& drive) { return drive.freeKb; }
 std::int64_t UsedKbOf(const SurveyedDrive& drive) { return drive.totalKb - drive.freeKb; }
 
 // The mount point, and the label where the file system has one.
-std::string PlaceText(const SurveyedDrive& drive, SizeUnits) {
-  std::string place = PrintableText(drive.mountPoint);
+std::string PlaceText(const SurveyedDrive& drive, const CellUnits&) {
+  std::string place = SafeText(drive.mountPoint);
   if (!drive.label.empty()) {
     if (!place.empty()) place += ' ';
-    place.append("(").append(PrintableText(drive.label)).append(")");
+    place.append("(").append(SafeText(drive.label)).append(")");
   }
   return place;
 }
 
-std::string ShareText(const SurveyedDrive& drive, SizeUnits) {
+std::string ShareText(const SurveyedDrive& drive, const CellUnits&) {
   if (drive.unreachable) return "unreachable";
   if (!drive.Measurable()) return "not measurable";
   return PercentText(drive.UsedShare());
 }
 
-std::string PercentCell(const SurveyedDrive& drive, SizeUnits) {
+std::string PercentCell(const SurveyedDrive& drive, const CellUnits&) {
   return drive.Measurable() ? PercentText(drive.UsedShare()) : std::string(kNone);
 }
 
 template <std::string SurveyedDrive::*Field>
-std::string TextCell(const SurveyedDrive& drive, SizeUnits) {
-  return PrintableText(drive.*Field);
+std::string TextCell(const SurveyedDrive& drive, const CellUnits&) {
+  return SafeText(drive.*Field);
 }
 
 template <std::string SurveyedDrive::*Field>
@@ -73,10 +74,35 @@ Json TextOrNullJson(const SurveyedDrive& drive) {
   return TextOrNull(drive.*Field);
 }
 
-std::string KindCell(const SurveyedDrive& drive, SizeUnits) { return std::string(KindName(drive.kind)); }
+std::string KindCell(const SurveyedDrive& drive, const CellUnits&) { return std::string(KindName(drive.kind)); }
+
+bool HasInodes(const SurveyedDrive& drive) { return drive.Measurable() && drive.inodes && drive.inodes->total > 0; }
+
+std::int64_t InodesOf(const DriveInodes& inodes) { return inodes.total; }
+std::int64_t InodesUsedOf(const DriveInodes& inodes) { return inodes.Used(); }
+std::int64_t InodesFreeOf(const DriveInodes& inodes) { return inodes.free; }
+
+template <std::int64_t (*Count)(const DriveInodes&)>
+std::string InodeCell(const SurveyedDrive& drive, const CellUnits& units) {
+  return HasInodes(drive) ? CountText(Count(*drive.inodes), units.sizes) : std::string(kNone);
+}
+
+template <std::int64_t (*Count)(const DriveInodes&)>
+Json InodeJson(const SurveyedDrive& drive) {
+  return HasInodes(drive) ? Json(Count(*drive.inodes)) : Json(nullptr);
+}
+
+std::string InodePercentCell(const SurveyedDrive& drive, const CellUnits&) {
+  if (!HasInodes(drive)) return std::string(kNone);
+  return PercentText(CeilingPercent(drive.inodes->Used(), drive.inodes->free));
+}
+
+Json InodePercentJson(const SurveyedDrive& drive) {
+  return HasInodes(drive) ? Json(CeilingPercent(drive.inodes->Used(), drive.inodes->free)) : Json(nullptr);
+}
 
 // While filling: the time to full and the fill rate; null otherwise (history too short, not filling).
-std::string FullInCell(const SurveyedDrive& drive, SizeUnits) { return FullInColumnText(ForecastOf(drive)); }
+std::string FullInCell(const SurveyedDrive& drive, const CellUnits&) { return FullInColumnText(ForecastOf(drive)); }
 Json FullInJson(const SurveyedDrive& drive) {
   const FillForecast forecast = ForecastOf(drive);
   return forecast.fullInSeconds ? Json(*forecast.fullInSeconds) : Json(nullptr);
@@ -117,11 +143,20 @@ const std::array kColumns{
     DriveColumn{"share", "Used", "", false, false, ShareText, nullptr},
     DriveColumn{"", "", "fillBytesPerDay", false, false, nullptr, FillRateJson},
     DriveColumn{"fullin", "Full in", "fullInSeconds", true, false, FullInCell, FullInJson},
+    DriveColumn{"itotal", "Inodes", "inodes", true, false, InodeCell<InodesOf>, InodeJson<InodesOf>},
+    DriveColumn{"iused", "IUsed", "inodesUsed", true, false, InodeCell<InodesUsedOf>, InodeJson<InodesUsedOf>},
+    DriveColumn{"iavail", "IFree", "inodesFree", true, false, InodeCell<InodesFreeOf>, InodeJson<InodesFreeOf>},
+    DriveColumn{"ipcent", "IUse%", "inodesUsedPercent", true, false, InodePercentCell, InodePercentJson},
+    DriveColumn{"", "", "readOnly", false, false, nullptr,
+                [](const SurveyedDrive& drive) { return drive.Measurable() ? Json(drive.readOnly) : Json(nullptr); }},
 };
 
 constexpr std::array<std::string_view, 7> kDefaultTable{"drive", "place", "fstype", "kind", "size", "avail", "share"};
-constexpr std::array<std::string_view, 11> kOutputFields{"source", "fstype", "size", "used",  "avail", "pcent",
-                                                         "target", "drive",  "kind", "label", "serial"};
+constexpr std::array<std::string_view, 7> kInodeTable{"drive", "place",  "fstype", "itotal",
+                                                      "iused", "iavail", "ipcent"};
+constexpr std::array<std::string_view, 15> kOutputFields{"source", "fstype", "itotal", "iused", "iavail",
+                                                         "ipcent", "size",   "used",   "avail", "pcent",
+                                                         "target", "drive",  "kind",   "label", "serial"};
 
 }  // namespace
 
@@ -135,27 +170,55 @@ const DriveColumn* FindDriveColumn(std::string_view name) {
 
 std::span<const std::string_view> DefaultTableColumns() { return kDefaultTable; }
 
+std::span<const std::string_view> InodeTableColumns() { return kInodeTable; }
+
 std::span<const std::string_view> OutputFieldNames() { return kOutputFields; }
 
-std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units) {
-  switch (units) {
+std::string SizeText(std::int64_t bytes, std::int64_t kb, const CellUnits& units) {
+  switch (units.sizes) {
     case SizeUnits::kBinary:
       return HumanSize(bytes, 1024);
     case SizeUnits::kDecimal:
       return HumanSize(bytes, 1000);
+    case SizeUnits::kBlocks:
+      // Whole blocks, rounded up, as df counts them.
+      return std::to_string(bytes / units.blockSize + (bytes % units.blockSize > 0 ? 1 : 0));
     case SizeUnits::kWindow:
       break;
   }
   return KbText(kb);
 }
 
-std::string PrintableText(std::string_view text) {
-  std::string printable(text);
-  for (char& c : printable) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
+std::string CountText(std::int64_t count, SizeUnits units) {
+  if (units == SizeUnits::kBinary) return HumanSize(count, 1024);
+  if (units == SizeUnits::kDecimal) return HumanSize(count, 1000);
+  return std::to_string(count);
+}
+
+std::string BlockSizeName(std::int64_t blockSize) {
+  constexpr std::string_view kLetters = "KMGTPE";
+  for (const std::int64_t base : {1024, 1000}) {
+    std::int64_t amount = blockSize;
+    std::size_t power = 0;
+    while (power < kLetters.size() && amount % base == 0) {
+      amount /= base;
+      ++power;
+    }
+    if (power == 0) continue;
+    std::string name = std::to_string(amount);
+    if (base == 1024) return name + kLetters[power - 1];
+    return name + (power == 1 ? 'k' : kLetters[power - 1]) + "B";
   }
-  return printable;
+  return std::to_string(blockSize);
+}
+
+int CeilingPercent(std::int64_t used, std::int64_t available) {
+  const std::int64_t whole = used + available;
+  if (whole <= 0) return -1;
+  // used x 100 / whole, rounded up, without leaving the 64-bit range.
+  const long double share = static_cast<long double>(used) * 100 / static_cast<long double>(whole);
+  const auto percent = static_cast<int>(share);
+  return share > percent ? percent + 1 : percent;
 }
 
 }  // namespace quarvelin

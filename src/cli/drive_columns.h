@@ -12,9 +12,15 @@
 namespace quarvelin {
 
 enum class SizeUnits {
-  kWindow,  // as the window writes them: "2 048 MB", "512 KB"
-  kBinary,  // df -h: powers of 1024
-  kDecimal  // df -H: powers of 1000
+  kWindow,   // as the window writes them: "2 048 MB", "512 KB"
+  kBinary,   // df -h: powers of 1024
+  kDecimal,  // df -H: powers of 1000
+  kBlocks    // df -k, -B SIZE: whole blocks, rounded up
+};
+
+struct CellUnits {
+  SizeUnits sizes = SizeUnits::kWindow;
+  std::int64_t blockSize = 1024;  // for kBlocks
 };
 
 struct DriveColumn {
@@ -23,7 +29,7 @@ struct DriveColumn {
   std::string_view jsonKey;  // empty for a table-only column
   bool rightAligned = false;
   bool shortenable = false;  // may be shortened in the middle to fit the terminal
-  std::string (*text)(const SurveyedDrive& drive, SizeUnits units) = nullptr;
+  std::string (*text)(const SurveyedDrive& drive, const CellUnits& units) = nullptr;
   nlohmann::ordered_json (*json)(const SurveyedDrive& drive) = nullptr;
 };
 
@@ -33,13 +39,18 @@ std::span<const DriveColumn> DriveColumns();
 const DriveColumn* FindDriveColumn(std::string_view name);
 // The default table's columns by name.
 std::span<const std::string_view> DefaultTableColumns();
+// The table of -i: inode counts in place of sizes.
+std::span<const std::string_view> InodeTableColumns();
 // The --output field names as the help lists them.
 std::span<const std::string_view> OutputFieldNames();
 
 // A size in the chosen units; the window's units take KB.
-std::string SizeText(std::int64_t bytes, std::int64_t kb, SizeUnits units);
-
-// Characters a terminal would act on become "?", so a text cannot move the cursor.
-std::string PrintableText(std::string_view text);
+std::string SizeText(std::int64_t bytes, std::int64_t kb, const CellUnits& units);
+// A count of inodes: plain, or as -h and -H write sizes.
+std::string CountText(std::int64_t count, SizeUnits units);
+// The block size as df names it in a heading: "1K", "1M", "1kB", "1MB", "512".
+std::string BlockSizeName(std::int64_t blockSize);
+// df's share in percent, rounded up: used / (used + available); -1 when both are 0.
+int CeilingPercent(std::int64_t used, std::int64_t available);
 
 }  // namespace quarvelin

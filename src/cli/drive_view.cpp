@@ -1,9 +1,12 @@
 #include "cli/drive_view.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "cli/drive_forecasts.h"
+#include "cli/terminal_text.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -18,22 +21,6 @@ constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kCut = "...";
 constexpr std::size_t kNarrowestShortened = 10;
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Columns on a terminal: one per UTF-8 sequence (continuation bytes take none).
-std::size_t DisplayWidth(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
-}
-
-// The byte length of the first count characters.
-std::size_t BytesOfFirst(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size(); ++at) {
-    if (!IsContinuation(text[at]) && seen++ == count) break;
-  }
-  return at;
-}
-
 std::vector<const DriveColumn*> ColumnsOf(const TableStyle& style) {
   std::vector<const DriveColumn*> columns;
   const bool byDefault = style.columns.empty();
@@ -43,12 +30,76 @@ std::vector<const DriveColumn*> ColumnsOf(const TableStyle& style) {
   return columns;
 }
 
-std::string TotalSize(std::int64_t bytes, std::int64_t kb, SizeUnits units) {
-  return units == SizeUnits::kWindow ? MbText(kb) : SizeText(bytes, kb, units);
+// Columns left out, in this order, when shortening the mount points does not make the table fit.
+constexpr std::array<std::string_view, 2> kLeastNeeded{"kind", "fstype"};
+
+using Headings = std::array<std::pair<std::string_view, std::string_view>, 6>;
+// df -P's headings where they differ from ours: in blocks, and with -h or -H.
+constexpr Headings kPosixHeadings{{
+    {"source", "Filesystem"},
+    {"fstype", "Type"},
+    {"avail", "Available"},
+    {"pcent", "Capacity"},
+    {"target", "Mounted on"},
+    {"size", "Size"},
+}};
+constexpr Headings kPosixHumanHeadings{{
+    {"source", "Filesystem"},
+    {"fstype", "Type"},
+    {"avail", "Avail"},
+    {"pcent", "Use%"},
+    {"target", "Mounted on"},
+    {"size", "Size"},
+}};
+
+CellUnits UnitsOf(const TableStyle& style) { return {style.units, style.blockSize}; }
+
+std::string HeadingOf(const DriveColumn& column, const TableStyle& style) {
+  if (column.name == "size" && style.units == SizeUnits::kBlocks)
+    return (style.posixHeadings && style.blockSize == 1024 ? "1024" : BlockSizeName(style.blockSize)) + "-blocks";
+  if (style.posixHeadings) {
+    for (const auto& [name, heading] : style.units == SizeUnits::kBlocks ? kPosixHeadings : kPosixHumanHeadings)
+      if (name == column.name) return std::string(heading);
+  }
+  return std::string(column.header);
+}
+
+std::string TotalSize(std::int64_t bytes, std::int64_t kb, const CellUnits& units) {
+  return units.sizes == SizeUnits::kWindow ? MbText(kb) : SizeText(bytes, kb, units);
+}
+
+// A chosen table's "total" line (df --total): the figures summed over every drive listed.
+Line SumLine(const std::vector<const DriveColumn*>& columns, const DriveSurvey& survey, const CellUnits& units) {
+  SurveyedDrive sum;
+  sum.bytes = DriveBytes{};
+  sum.inodes = DriveInodes{};
+  for (const SurveyedDrive& drive : survey.rows) {
+    if (!drive.Measurable()) continue;
+    sum.bytes->total += drive.bytes->total;
+    sum.bytes->free += drive.bytes->free;
+    sum.bytes->available += drive.bytes->available;
+    sum.totalKb += drive.totalKb;
+    sum.freeKb += drive.freeKb;
+    if (drive.inodes) {
+      sum.inodes->total += drive.inodes->total;
+      sum.inodes->free += drive.inodes->free;
+    }
+  }
+  if (sum.totalKb <= 0) sum.bytes.reset();  // nothing measured: "-"
+  constexpr std::array<std::string_view, 9> kSummed{"size",  "used",   "avail",  "pcent", "itotal",
+                                                    "iused", "iavail", "ipcent", "share"};
+  Line line;
+  for (const DriveColumn* column : columns) {
+    if (std::find(kSummed.begin(), kSummed.end(), column->name) != kSummed.end())
+      line.push_back(column->text(sum, units));
+    else
+      line.emplace_back(line.empty() ? "total" : "-");
+  }
+  return line;
 }
 
 // The default table's last line: the fixed drives' totals as the window's TOTAL row shows them.
-Line TotalLine(const std::vector<const DriveColumn*>& columns, const DriveSurvey& survey, SizeUnits units) {
+Line TotalLine(const std::vector<const DriveColumn*>& columns, const DriveSurvey& survey, const CellUnits& units) {
   const FixedTotals& totals = survey.fixedTotals;
   Line line;
   for (const DriveColumn* column : columns) {
@@ -76,10 +127,15 @@ bool IsWarned(const DriveSurvey& survey, std::size_t row, const TableStyle& styl
   return style.colour && drive.Measurable() && drive.UsedShare() >= level;
 }
 
-// Narrows the shortenable columns, widest first, until the lines fit in width (or cannot narrow more).
-void FitWidths(std::vector<std::size_t>& widths, const std::vector<const DriveColumn*>& columns, std::size_t width) {
+std::size_t LineWidth(const std::vector<std::size_t>& widths) {
   std::size_t total = kColumnGap.size() * (widths.empty() ? 0 : widths.size() - 1);
   for (const std::size_t w : widths) total += w;
+  return total;
+}
+
+// Narrows the shortenable columns, widest first, until the lines fit in width (or cannot narrow more).
+void FitWidths(std::vector<std::size_t>& widths, const std::vector<const DriveColumn*>& columns, std::size_t width) {
+  const std::size_t total = LineWidth(widths);
   if (width == 0 || total <= width) return;
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < columns.size(); ++i)
@@ -95,8 +151,8 @@ void FitWidths(std::vector<std::size_t>& widths, const std::vector<const DriveCo
 }
 
 void AppendCell(std::string& out, const std::string& cell, std::size_t width, bool right, bool red) {
-  const std::string shown = DisplayWidth(cell) > width ? ShortenedInTheMiddle(cell, width) : cell;
-  const std::size_t pad = width - DisplayWidth(shown);
+  const std::string shown = CellWidth(cell) > width ? ShortenedInTheMiddle(cell, width) : cell;
+  const std::size_t pad = width - CellWidth(shown);
   if (right) out.append(pad, ' ');
   if (red) out += kRed;
   out += shown;
@@ -129,34 +185,53 @@ Json JsonOfDrive(const SurveyedDrive& drive, const std::vector<std::string_view>
 }  // namespace
 
 std::string ShortenedInTheMiddle(std::string_view text, std::size_t width) {
-  const std::size_t length = DisplayWidth(text);
-  if (length <= width) return std::string(text);
-  if (width <= kCut.size()) return std::string(text.substr(0, BytesOfFirst(text, width)));
+  if (CellWidth(text) <= width) return std::string(text);
+  if (width <= kCut.size()) return std::string(text.substr(0, BytesWithinCells(text, width)));
   const std::size_t kept = width - kCut.size();
   const std::size_t head = (kept + 1) / 2;
-  const std::size_t tail = kept - head;
-  std::string shortened(text.substr(0, BytesOfFirst(text, head)));
+  std::string shortened(text.substr(0, BytesWithinCells(text, head)));
+  // A wide character that does not fit in the head leaves its cell to the tail.
+  const std::size_t tail = kept - CellWidth(shortened);
   shortened += kCut;
-  shortened += text.substr(BytesOfFirst(text, length - tail));
+  shortened += text.substr(std::max(TailWithinCells(text, tail), shortened.size() - kCut.size()));
   return shortened;
 }
 
+// The widths that fit the lines in width: shortened columns, and when that is not enough, the least
+// needed columns left out (from columns and lines).
+std::vector<std::size_t> FitTable(std::vector<const DriveColumn*>& columns, std::vector<Line>& lines,
+                                  std::size_t width) {
+  for (std::size_t dropped = 0;; ++dropped) {
+    std::vector<std::size_t> widths(columns.size(), 0);
+    for (const Line& line : lines)
+      for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], CellWidth(line[i]));
+    FitWidths(widths, columns, width);
+    if (width == 0 || LineWidth(widths) <= width || dropped == kLeastNeeded.size()) return widths;
+    const auto found = std::find_if(columns.begin(), columns.end(),
+                                    [&](const DriveColumn* column) { return column->name == kLeastNeeded[dropped]; });
+    if (found == columns.end()) continue;
+    const auto index = found - columns.begin();
+    columns.erase(found);
+    for (Line& line : lines) line.erase(line.begin() + index);
+  }
+}
+
 std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
-  const std::vector<const DriveColumn*> columns = ColumnsOf(style);
+  std::vector<const DriveColumn*> columns = ColumnsOf(style);
+  const CellUnits units = UnitsOf(style);
   std::vector<Line> lines;
   lines.reserve(survey.rows.size() + 2);
   Line& heading = lines.emplace_back();
-  for (const DriveColumn* column : columns) heading.emplace_back(column->header);
+  for (const DriveColumn* column : columns) heading.push_back(HeadingOf(*column, style));
   for (const SurveyedDrive& drive : survey.rows) {
     Line& line = lines.emplace_back();
-    for (const DriveColumn* column : columns) line.push_back(column->text(drive, style.units));
+    for (const DriveColumn* column : columns) line.push_back(column->text(drive, units));
   }
-  if (style.columns.empty()) lines.push_back(TotalLine(columns, survey, style.units));
-
-  std::vector<std::size_t> widths(columns.size(), 0);
-  for (const Line& line : lines)
-    for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(line[i]));
-  FitWidths(widths, columns, style.width);
+  if (style.columns.empty())
+    lines.push_back(TotalLine(columns, survey, units));
+  else if (style.totalLine)
+    lines.push_back(SumLine(columns, survey, units));
+  const std::vector<std::size_t> widths = FitTable(columns, lines, style.width);
 
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -16,13 +16,17 @@ struct TableStyle {
   int warningLevel = 90;              // percent
   std::vector<int> rowWarningLevels;  // when not empty: each row's own level, in place of warningLevel
   SizeUnits units = SizeUnits::kWindow;
-  std::size_t width = 0;  // the terminal's columns; 0: no limit (a pipe)
+  std::int64_t blockSize = 1024;  // with SizeUnits::kBlocks
+  std::size_t width = 0;          // the terminal's columns; 0: no limit (a pipe)
   // The columns by name; empty: the default table, which ends in the TOTAL line of the fixed drives.
   std::vector<std::string_view> columns;
+  bool posixHeadings = false;  // df -P's headings: Filesystem, 1024-blocks, Available, Capacity, ...
+  bool totalLine = false;      // a chosen table ends in a "total" line over every drive (df --total)
 };
 
 // The table for people: a heading line and a line per drive. On a terminal narrower than the
-// table, the mount point and label columns are shortened in the middle so that no line wraps.
+// table, the mount point and label columns are shortened in the middle; when that is not enough,
+// the least needed columns are left out (Kind, then File system), so that no line wraps.
 std::string FormatTable(const DriveSurvey& survey, const TableStyle& style);
 // The drive records, one a line.
 std::string FormatRecords(const DriveSurvey& survey);

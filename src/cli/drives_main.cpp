@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,9 +21,11 @@
 #include "cli/drives_options.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
+#include "cli/terminal_text.h"
 #include "cli/window_settings.h"
 #include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
+#include "linux/path_lookup.h"
 #include "linux/program_files_linux.h"
 #include "linux/sqlite_drive_history.h"
 
@@ -86,8 +89,44 @@ struct Printed {
   int status = EXIT_SUCCESS;
 };
 
+// The columns of df -P (with -T and -i as df has them).
+std::vector<std::string_view> PosixColumns(const quarvelin::DrivesOptions& options) {
+  std::vector<std::string_view> columns{"source"};
+  if (options.printType) columns.emplace_back("fstype");
+  for (std::string_view name : options.inodes ? std::array<std::string_view, 4>{"itotal", "iused", "iavail", "ipcent"}
+                                              : std::array<std::string_view, 4>{"size", "used", "avail", "pcent"})
+    columns.push_back(name);
+  columns.emplace_back("target");
+  return columns;
+}
+
+quarvelin::TableStyle TableStyleOf(const quarvelin::DrivesOptions& options,
+                                   const std::vector<quarvelin::CheckLevels>& levels) {
+  quarvelin::TableStyle style;
+  style.colour = ColourWanted();
+  style.warningLevel = options.warningLevel;
+  for (const quarvelin::CheckLevels& level : levels) style.rowWarningLevels.push_back(level.warning);
+  style.units = options.units;
+  style.blockSize = options.blockSize;
+  style.columns = options.columns;
+  style.totalLine = options.total;
+  if (options.posix) {
+    // One line per drive, nothing shortened, in 1024-byte blocks unless other units are asked for.
+    if (options.units == quarvelin::SizeUnits::kWindow) style.units = quarvelin::SizeUnits::kBlocks;
+    style.columns = PosixColumns(options);
+    style.posixHeadings = true;
+    return style;
+  }
+  if (options.inodes) {
+    const auto inodeColumns = quarvelin::InodeTableColumns();
+    style.columns.assign(inodeColumns.begin(), inodeColumns.end());
+  }
+  style.width = TerminalWidth();
+  return style;
+}
+
 Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options,
-               const quarvelin::DriveSettings& settings) {
+               const quarvelin::DriveSettings& settings, const std::vector<quarvelin::PathProblem>& pathProblems) {
   // Without -w and -c, each drive's own level (or the window's common one) counts.
   const std::vector<quarvelin::CheckLevels> levels =
       options.levelsGiven
@@ -99,23 +138,16 @@ Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOpti
     case quarvelin::OutputForm::kJson:
       return {quarvelin::FormatJson(survey, options.columns)};
     case quarvelin::OutputForm::kPrometheus:
-      return {quarvelin::FormatPrometheus(survey)};
+      return {quarvelin::FormatPrometheus(survey, std::chrono::system_clock::now())};
     case quarvelin::OutputForm::kCheck: {
-      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, levels);
+      quarvelin::CheckReport report = quarvelin::CheckDrives(survey, levels, pathProblems);
       return {std::move(report.text), static_cast<int>(report.status)};
     }
     case quarvelin::OutputForm::kRecordHistory:
     case quarvelin::OutputForm::kTable:
       break;
   }
-  quarvelin::TableStyle style;
-  style.colour = ColourWanted();
-  style.warningLevel = options.warningLevel;
-  for (const quarvelin::CheckLevels& level : levels) style.rowWarningLevels.push_back(level.warning);
-  style.units = options.units;
-  style.width = TerminalWidth();
-  style.columns = options.columns;
-  return {quarvelin::FormatTable(survey, style)};
+  return {quarvelin::FormatTable(survey, TableStyleOf(options, levels))};
 }
 
 // One survey, so one wait, for slow mounts too, up to the timeout: a drive that has not answered
@@ -130,11 +162,37 @@ quarvelin::ProbeLimits OneSurveyLimits(int timeoutMs) {
   return limits;
 }
 
-quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options) {
-  quarvelin::DriveSelection selection{options.types, options.excludedTypes, options.paths, {}};
+// A look-up of a PATH on the way to a dead mount is as stuck as a probe of it after this long.
+constexpr std::chrono::milliseconds kPathStallLimit{1000};
+
+// The selection the options ask for, with the PATHs looked up as df looks them up (links followed,
+// the path must exist), in a probe helper.
+quarvelin::DriveSelection SelectionOf(const quarvelin::DrivesOptions& options, const quarvelin::DriveSurvey& survey,
+                                      const std::vector<quarvelin::MountPlace>& mounts) {
+  quarvelin::DriveSelection selection;
+  selection.types = options.types;
+  selection.excludedTypes = options.excludedTypes;
+  selection.paths = options.paths;
+  selection.localOnly = options.localOnly;
   if (options.usage && selection.paths.empty()) selection.paths.push_back(".");
-  if (!selection.paths.empty()) selection.workingFolder = WorkingFolder();
+  if (selection.paths.empty()) return selection;
+  selection.workingFolder = WorkingFolder();
+  const std::string helper = quarvelin::ProbeHelperPath();
+  quarvelin::PlacePaths(selection, survey, mounts, [&](const std::vector<std::string>& paths) {
+    return quarvelin::LookUpPaths(helper, paths, kPathStallLimit);
+  });
   return selection;
+}
+
+// The PATHs that could not be looked up, with df's reason.
+std::vector<quarvelin::PathProblem> PathProblems(const quarvelin::DriveSelection& selection) {
+  std::vector<quarvelin::PathProblem> problems;
+  for (std::size_t i = 0; i < selection.places.size(); ++i) {
+    const quarvelin::PathPlace& place = selection.places[i];
+    if (place.Found()) continue;
+    problems.push_back({selection.paths[i], place.noAnswer ? "it does not answer" : std::strerror(place.error)});
+  }
+  return problems;
 }
 
 // --record: one sample of every drive in the user's drive history; silent unless it cannot be kept.
@@ -155,7 +213,8 @@ int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOption
   if (survey.rows.empty()) return Fail(options, "the path is on no drive", kUsageStatus);
   const quarvelin::SurveyedDrive& row = survey.rows.front();
   if (row.unreachable)
-    return Fail(options, row.drive + " (" + row.mountPoint + ") cannot be reached", quarvelin::kUsageCutShortStatus);
+    return Fail(options, row.drive + " (" + quarvelin::SafeText(row.mountPoint) + ") cannot be reached",
+                quarvelin::kUsageCutShortStatus);
   const quarvelin::UsageDrive drive{
       row.drive, row.mountPoint,
       row.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(row.bytes->Used(), 0)) : 0};
@@ -176,14 +235,31 @@ int Run(const quarvelin::DrivesOptions& options) {
   quarvelin::DriveSurvey survey = quarvelin::SurveyDrives(system, options.all);
   if (!system.MountTableReadable())
     return Fail(options, "cannot read the mount table '" + table + "': " + system.MountTableProblem(), kTableStatus);
+  if (const std::size_t skipped = system.MountTableSkippedLines(); skipped > 0) {
+    SayError(std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " of the mount table '" +
+             quarvelin::SafeText(table) + "' skipped: not mount lines (broken, with a NUL byte, or longer than 64 KB)");
+  }
   if (const std::string failure = system.MeasuringFailure(); !failure.empty())
     return Fail(options, failure, kNoMeasuringStatus);
   const std::vector<quarvelin::MountPlace> mounts = quarvelin::MountPlacesOf(system);
   quarvelin::LinuxProgramFiles files;
   const quarvelin::DriveSettings settings =
       quarvelin::ReadWindowDriveSettings(quarvelin::WindowSettingsPath(files, files), files, survey, mounts);
-  const std::string unheld = quarvelin::SelectDrives(survey, SelectionOf(options), mounts);
+  const quarvelin::DriveSelection selection = SelectionOf(options, survey, mounts);
+  const std::string unheld = quarvelin::SelectDrives(survey, selection, mounts);
   if (!unheld.empty()) return Fail(options, unheld, kUsageStatus);
+  const std::vector<quarvelin::PathProblem> pathProblems = PathProblems(selection);
+  const bool check = options.form == quarvelin::OutputForm::kCheck;
+  // As df: -t, -x or -l that leave nothing are a fault (under --check: UNKNOWN, no drives to check).
+  const bool filtered = !options.types.empty() || !options.excludedTypes.empty() || options.localOnly;
+  if (!check && filtered && survey.rows.empty() && pathProblems.empty())
+    return Fail(options, "no file systems processed", kUsageStatus);
+  if (!check) {
+    // As df: each PATH that cannot be looked up is named, the others printed, and the status is 1.
+    for (const quarvelin::PathProblem& problem : pathProblems)
+      SayError(quarvelin::SafeText(problem.path) + ": " + problem.reason);
+    if (!pathProblems.empty() && pathProblems.size() == selection.paths.size()) return kUsageStatus;
+  }
   if (options.usage) return RunUsage(survey, options);
   if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey);
   // A drive hidden in the window stays out, unless all drives are asked for or a PATH names it.
@@ -192,7 +268,8 @@ int Run(const quarvelin::DrivesOptions& options) {
     quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
     quarvelin::ReadForecasts(survey, history);
   }
-  const Printed printed = Output(survey, options, settings);
+  Printed printed = Output(survey, options, settings, pathProblems);
+  if (!check && !pathProblems.empty()) printed.status = kUsageStatus;
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

@@ -1,7 +1,9 @@
 #include "cli/drives_options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <utility>
 
 namespace quarvelin {
 namespace {
@@ -10,17 +12,25 @@ constexpr std::string_view kHelp =
     "Usage: quarvelin-drives [OPTION]... [PATH]...\n"
     "Print the drives (mounted file systems as drive letters), their sizes and free space,\n"
     "as the Quarvelin window shows them. Removable and CD-ROM drives are left out.\n"
-    "With PATHs, only the drives holding them (the path is read as written: symbolic links\n"
-    "are not followed, so that a dead mount is never touched).\n"
+    "With PATHs, only the drives holding them, found as df finds them (links followed, the path\n"
+    "must exist), by the probe helper, so that a path on a dead mount cannot hold the command.\n"
     "\n"
     "  -h, --human-readable  sizes in powers of 1024, as df -h (64M, 2.0G)\n"
     "  -H, --si              sizes in powers of 1000, as df -H\n"
+    "  -k                    sizes in 1024-byte blocks, as df -k\n"
+    "  -B, --block-size SIZE sizes in blocks of SIZE (1K, 1M, 1MB, 4096), rounded up\n"
+    "  -i, --inodes          inode counts in place of sizes\n"
+    "  -P, --portability     df's portable format: one line per drive, nothing shortened\n"
+    "  -T, --print-type      with -P, the file system type too\n"
+    "      --total           end a chosen table (-P, -i, --output) in a line summing every drive\n"
+    "  -l, --local           no network drives\n"
     "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
     "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
-    "      --output[=FIELD,...]  these columns: source, fstype, size, used, avail, pcent,\n"
-    "                        target, drive, kind, label, serial (all of them without a list);\n"
+    "      --output[=FIELD,...]  these columns: source, fstype, itotal, iused, iavail, ipcent,\n"
+    "                        size, used, avail, pcent, target, drive, kind, label, serial\n"
+    "                        (all of them without a list);\n"
     "                        also fullin, named: when the drive will be full at its recent rate\n"
-    "      --all             list removable and CD-ROM drives too\n"
+    "  -a, --all             list removable and CD-ROM drives too\n"
     "      --records         the drive records as the window reads them, one a line\n"
     "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
     "      --prometheus      Prometheus text format, for the node exporter's textfile collector\n"
@@ -43,57 +53,22 @@ constexpr std::string_view kHelp =
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
+    "Used share: (total - available to you) / total, so root's reserved blocks count as used.\n"
+    "Short options may stand together (-hT, -ht ext4). An option that does nothing with the\n"
+    "chosen form (--prometheus --output) is refused.\n"
+    "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "Without -w and -c, each drive's warning level L is the one the window keeps for it, else the\n"
     "window's common level (90 unless saved otherwise); --check warns from L and is CRITICAL from\n"
     "halfway between L and 100, rounded up (90 gives 90 and 95). Drives hidden in the window are\n"
     "left out unless --all, or a PATH on them, is given.\n"
-    "Used share: (total - available to you) / total, so root's reserved blocks count as used.\n"
-    "Colour only on a terminal, never when NO_COLOR is set and not empty, nor with TERM=dumb.\n"
     "\n"
-    "Exit status: 0 when the drives were printed, 1 for a bad command line or a PATH on no drive,\n"
+    "Exit status: 0 when the drives were printed, 1 for a bad command line, a PATH that is missing\n"
+    "or on no drive, or a selection that leaves no drive (no file systems processed),\n"
     "2 when the mount table cannot be read, 3 when the output cannot be written (with --record:\n"
     "the drive history cannot be kept),\n"
     "4 when the probe helper (quarvelin-probe) or the scan helper (quarvelin-scan) cannot be\n"
     "started or does not work, 5 when --usage was cut short (the drive stopped answering).\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
-
-// An option that takes a value: "--name VALUE", "--name=VALUE", "-n VALUE" or "-nVALUE".
-class ValueOption {
- public:
-  ValueOption(std::string_view longName, std::string_view shortName = {}) : long_(longName), short_(shortName) {}
-
-  // True when the argument at index is this option; takes its value and moves index past it.
-  bool Match(std::span<const std::string_view> arguments, std::size_t& index, std::optional<std::string_view>& value) {
-    const std::string_view argument = arguments[index];
-    value.reset();
-    if (argument == long_ || (!short_.empty() && argument == short_)) {
-      if (index + 1 < arguments.size()) value = arguments[++index];
-      return true;
-    }
-    if (argument.size() > long_.size() && argument.starts_with(long_) && argument[long_.size()] == '=') {
-      value = argument.substr(long_.size() + 1);
-      return true;
-    }
-    if (!short_.empty() && argument.size() > short_.size() && argument.starts_with(short_)) {
-      value = argument.substr(short_.size());
-      return true;
-    }
-    return false;
-  }
-
-  std::string_view Name() const { return long_; }
-
- private:
-  std::string_view long_;
-  std::string_view short_;
-};
-
-std::optional<int> LevelOf(std::string_view text) {
-  int level = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
-  if (error != std::errc() || end != text.data() + text.size() || level < 0 || level > 100) return std::nullopt;
-  return level;
-}
 
 // Seconds as a whole or decimal number above 0 and at most an hour, in milliseconds.
 std::optional<int> MillisecondsOf(std::string_view text) {
@@ -101,6 +76,13 @@ std::optional<int> MillisecondsOf(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 3600) return std::nullopt;
   return std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+}
+
+std::optional<int> LevelOf(std::string_view text) {
+  int level = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+  if (error != std::errc() || end != text.data() + text.size() || level < 0 || level > 100) return std::nullopt;
+  return level;
 }
 
 // The message followed by the value in single quotes.
@@ -181,10 +163,185 @@ std::string ReadColumns(std::string_view list, std::vector<std::string_view>& co
   return {};
 }
 
+// The forms an option does something in, as a mask.
+constexpr unsigned FormBit(OutputForm form) { return 1u << static_cast<unsigned>(form); }
+constexpr unsigned kEveryForm = (FormBit(OutputForm::kRecordHistory) << 1) - 1;
+constexpr unsigned kTableOnly = FormBit(OutputForm::kTable);
+
+enum class Value { kNone, kNeeded, kAfterEqualsOnly };
+
+struct Reading {
+  DrivesOptions& options;
+  bool formGiven = false;
+};
+
+// One option of the command line: its names, whether it takes a value, the forms it does
+// something in (given in another form it is refused), and what it does.
+struct OptionEntry {
+  char shortName;  // '\0': none
+  std::string_view longName;
+  Value value;
+  unsigned forms;
+  std::string (*apply)(Reading& reading, std::optional<std::string_view> value, std::string_view name);
+};
+
+std::string ChooseForm(Reading& reading, OutputForm form) {
+  if (reading.formGiven && reading.options.form != form) {
+    const auto [first, second] = std::minmax(reading.options.form, form);
+    return std::string(FormName(first)) + " and " + std::string(FormName(second)) + " cannot be combined";
+  }
+  reading.options.form = form;
+  reading.formGiven = true;
+  return {};
+}
+
+template <OutputForm form>
+std::string SetForm(Reading& reading, std::optional<std::string_view>, std::string_view) {
+  return ChooseForm(reading, form);
+}
+
+template <bool DrivesOptions::*Flag>
+std::string SetFlag(Reading& reading, std::optional<std::string_view>, std::string_view) {
+  reading.options.*Flag = true;
+  return {};
+}
+
+template <SizeUnits units>
+std::string SetUnits(Reading& reading, std::optional<std::string_view>, std::string_view) {
+  reading.options.units = units;
+  reading.options.blockSize = 1024;
+  return {};
+}
+
+// df's SIZE: a number, a unit (K M G T P E: powers of 1024; KB MB ...: of 1000; KiB ...: 1024), or both.
+std::optional<std::int64_t> BlockSizeOf(std::string_view text) {
+  std::int64_t number = 1;
+  const char* end = text.data();
+  if (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || number <= 0) return std::nullopt;
+    end = stop;
+  }
+  std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  if (unit.empty()) return text.empty() ? std::nullopt : std::optional(number);
+  constexpr std::string_view kLetters = "KMGTPE";
+  const std::size_t power = kLetters.find(static_cast<char>(unit.front() == 'k' ? 'K' : unit.front()));
+  unit.remove_prefix(1);
+  if (power == std::string_view::npos || !(unit.empty() || unit == "B" || unit == "iB")) return std::nullopt;
+  const std::int64_t base = unit == "B" ? 1000 : 1024;
+  for (std::size_t i = 0; i <= power; ++i)
+    if (__builtin_mul_overflow(number, base, &number)) return std::nullopt;
+  return number;
+}
+
+std::string SetBlockSize(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  const auto size = value ? BlockSizeOf(*value) : std::nullopt;
+  if (!size)
+    return WithQuoted("option " + std::string(name) + " takes a block size (1K, 1M, 4096, 1MB), not ",
+                      value.value_or(""));
+  reading.options.units = SizeUnits::kBlocks;
+  reading.options.blockSize = *size;
+  return {};
+}
+
+std::string SetKilobytes(Reading& reading, std::optional<std::string_view>, std::string_view) {
+  reading.options.units = SizeUnits::kBlocks;
+  reading.options.blockSize = 1024;
+  return {};
+}
+
+std::string SetTabFile(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  if (!value || value->empty()) return "option --tab-file needs a file name";
+  reading.options.tabFile = std::string(*value);
+  return {};
+}
+
+std::string SetWarning(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  reading.options.levelsGiven = true;
+  return ReadLevel(value, name, reading.options.warningLevel);
+}
+
+std::string SetCritical(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  reading.options.levelsGiven = true;
+  return ReadLevel(value, name, reading.options.criticalLevel);
+}
+
+std::string SetTimeout(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  return ReadTimeout(value, reading.options.timeoutMs);
+}
+
+std::string SetDepth(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  return ReadDepth(value, reading.options.depth);
+}
+
+std::string SetType(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  return ReadType(value, name, reading.options.types);
+}
+
+std::string SetExcludedType(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  return ReadType(value, name, reading.options.excludedTypes);
+}
+
+std::string SetOutput(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  reading.options.outputGiven = true;
+  if (value) return ReadColumns(*value, reading.options.columns);
+  const auto fields = OutputFieldNames();
+  reading.options.columns.assign(fields.begin(), fields.end());
+  return {};
+}
+
+constexpr unsigned kTableOrJson = kTableOnly | FormBit(OutputForm::kJson);
+constexpr unsigned kTableOrCheck = kTableOnly | FormBit(OutputForm::kCheck);
+
+const std::array kOptions{
+    OptionEntry{'h', "--human-readable", Value::kNone, kTableOnly, SetUnits<SizeUnits::kBinary>},
+    OptionEntry{'H', "--si", Value::kNone, kTableOnly, SetUnits<SizeUnits::kDecimal>},
+    OptionEntry{'k', "", Value::kNone, kTableOnly, SetKilobytes},
+    OptionEntry{'B', "--block-size", Value::kNeeded, kTableOnly, SetBlockSize},
+    OptionEntry{'i', "--inodes", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::inodes>},
+    OptionEntry{'T', "--print-type", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::printType>},
+    OptionEntry{'P', "--portability", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::posix>},
+    OptionEntry{'\0', "--total", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::total>},
+    OptionEntry{'l', "--local", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::localOnly>},
+    OptionEntry{'t', "--type", Value::kNeeded, kEveryForm, SetType},
+    OptionEntry{'x', "--exclude-type", Value::kNeeded, kEveryForm, SetExcludedType},
+    OptionEntry{'\0', "--output", Value::kAfterEqualsOnly, kTableOrJson, SetOutput},
+    OptionEntry{'a', "--all", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::all>},
+    OptionEntry{'\0', "--records", Value::kNone, kEveryForm, SetForm<OutputForm::kRecords>},
+    OptionEntry{'\0', "--json", Value::kNone, kEveryForm, SetForm<OutputForm::kJson>},
+    OptionEntry{'\0', "--prometheus", Value::kNone, kEveryForm, SetForm<OutputForm::kPrometheus>},
+    OptionEntry{'\0', "--check", Value::kNone, kEveryForm, SetForm<OutputForm::kCheck>},
+    OptionEntry{'\0', "--record", Value::kNone, kEveryForm, SetForm<OutputForm::kRecordHistory>},
+    // --usage is refused outside the table and --json by its own message (see ParseDrivesOptions).
+    OptionEntry{'\0', "--usage", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::usage>},
+    OptionEntry{'\0', "--depth", Value::kNeeded, kEveryForm, SetDepth},
+    OptionEntry{'w', "--warning", Value::kNeeded, kTableOrCheck, SetWarning},
+    OptionEntry{'c', "--critical", Value::kNeeded, FormBit(OutputForm::kCheck), SetCritical},
+    OptionEntry{'\0', "--tab-file", Value::kNeeded, kEveryForm, SetTabFile},
+    OptionEntry{'\0', "--timeout", Value::kNeeded, kEveryForm, SetTimeout},
+    OptionEntry{'\0', "--help", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::help>},
+    OptionEntry{'\0', "--version", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::version>},
+};
+
+const OptionEntry* LongOption(std::string_view name) {
+  const auto found = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& o) { return o.longName == name; });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+const OptionEntry* ShortOption(char name) {
+  const auto found = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& o) { return o.shortName == name; });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+// How an option given on the command line is named in messages: as the user wrote it.
+std::string ShownName(const OptionEntry& option, bool asShort) {
+  return asShort ? std::string{'-', option.shortName} : std::string(option.longName);
+}
+
 class ArgumentReader {
  public:
   ArgumentReader(std::span<const std::string_view> arguments, DrivesOptions& options)
-      : arguments_(arguments), options_(options) {}
+      : arguments_(arguments), reading_{options} {}
 
   std::string Read(std::size_t& index) {
     const std::string_view argument = arguments_[index];
@@ -193,32 +350,26 @@ class ArgumentReader {
       pathsOnly_ = true;
       return {};
     }
-    if (argument == "--records") return ChooseForm(OutputForm::kRecords);
-    if (argument == "--json") return ChooseForm(OutputForm::kJson);
-    if (argument == "--prometheus") return ChooseForm(OutputForm::kPrometheus);
-    if (argument == "--check") return ChooseForm(OutputForm::kCheck);
-    if (argument == "--record") return ChooseForm(OutputForm::kRecordHistory);
-    if (argument == "--usage") {
-      options_.usage = true;
-      return {};
+    return argument.starts_with("--") ? ReadLong(index) : ReadShorts(index);
+  }
+
+  // Refuses options given in a form they do nothing in, and combinations df refuses.
+  std::string CheckCombinations() const {
+    const DrivesOptions& options = reading_.options;
+    for (const auto& [option, asShort] : given_) {
+      if ((option->forms & FormBit(options.form)) != 0) continue;
+      const std::string name = "option " + ShownName(*option, asShort);
+      if (option->forms == FormBit(OutputForm::kCheck)) return name + " does nothing without --check";
+      return name + " does nothing with " + std::string(FormName(options.form));
     }
-    if (argument == "--all" || argument == "-a") {
-      options_.all = true;
-    } else if (argument == "-h" || argument == "--human-readable") {
-      options_.units = SizeUnits::kBinary;
-    } else if (argument == "-H" || argument == "--si") {
-      options_.units = SizeUnits::kDecimal;
-    } else if (argument == "--help") {
-      options_.help = true;
-    } else if (argument == "--version") {
-      options_.version = true;
-    } else if (argument == "--output") {
-      const auto fields = OutputFieldNames();
-      options_.columns.assign(fields.begin(), fields.end());
-    } else if (argument.starts_with("--output=")) {
-      return ReadColumns(argument.substr(9), options_.columns);
-    } else {
-      return ReadValueOption(index);
+    if (options.outputGiven && options.form == OutputForm::kTable) {
+      for (const auto& [flag, name] :
+           {std::pair{options.posix, "-P"}, {options.printType, "-T"}, {options.inodes, "-i"}})
+        if (flag) return std::string("options ") + name + " and --output cannot be combined";
+    }
+    for (const std::string& type : options.types) {
+      if (std::find(options.excludedTypes.begin(), options.excludedTypes.end(), type) != options.excludedTypes.end())
+        return WithQuoted("the file system type ", type) + " is both selected and excluded";
     }
     return {};
   }
@@ -226,48 +377,55 @@ class ArgumentReader {
  private:
   std::string Path(std::string_view argument) {
     if (argument.empty()) return "an empty PATH names no drive";
-    options_.paths.emplace_back(argument);
+    reading_.options.paths.emplace_back(argument);
     return {};
   }
 
-  std::string ChooseForm(OutputForm form) {
-    if (formGiven_ && options_.form != form) {
-      const auto [first, second] = std::minmax(options_.form, form);
-      return std::string(FormName(first)) + " and " + std::string(FormName(second)) + " cannot be combined";
-    }
-    options_.form = form;
-    formGiven_ = true;
-    return {};
+  std::string Apply(const OptionEntry& option, bool asShort, std::optional<std::string_view> value) {
+    given_.emplace_back(&option, asShort);
+    return option.apply(reading_, value, option.longName.empty() ? ShownName(option, true) : option.longName);
   }
 
-  std::string ReadValueOption(std::size_t& index) {
+  // "--name", "--name=VALUE" or "--name VALUE".
+  std::string ReadLong(std::size_t& index) {
+    const std::string_view argument = arguments_[index];
+    const std::size_t equals = argument.find('=');
+    const OptionEntry* option = LongOption(argument.substr(0, equals));
+    if (!option) return WithQuoted("unknown option ", argument);
     std::optional<std::string_view> value;
-    if (ValueOption tab("--tab-file"); tab.Match(arguments_, index, value)) {
-      if (!value || value->empty()) return "option --tab-file needs a file name";
-      options_.tabFile = std::string(*value);
-    } else if (ValueOption timeout("--timeout"); timeout.Match(arguments_, index, value)) {
-      return ReadTimeout(value, options_.timeoutMs);
-    } else if (ValueOption warning("--warning", "-w"); warning.Match(arguments_, index, value)) {
-      options_.levelsGiven = true;
-      return ReadLevel(value, warning.Name(), options_.warningLevel);
-    } else if (ValueOption critical("--critical", "-c"); critical.Match(arguments_, index, value)) {
-      options_.levelsGiven = true;
-      return ReadLevel(value, critical.Name(), options_.criticalLevel);
-    } else if (ValueOption depth("--depth"); depth.Match(arguments_, index, value)) {
-      return ReadDepth(value, options_.depth);
-    } else if (ValueOption type("--type", "-t"); type.Match(arguments_, index, value)) {
-      return ReadType(value, type.Name(), options_.types);
-    } else if (ValueOption excluded("--exclude-type", "-x"); excluded.Match(arguments_, index, value)) {
-      return ReadType(value, excluded.Name(), options_.excludedTypes);
-    } else {
-      return WithQuoted("unknown option ", arguments_[index]);
+    if (equals != std::string_view::npos) {
+      if (option->value == Value::kNone) return "option " + std::string(option->longName) + " takes no value";
+      value = argument.substr(equals + 1);
+    } else if (option->value == Value::kNeeded && index + 1 < arguments_.size()) {
+      value = arguments_[++index];
+    }
+    return Apply(*option, false, value);
+  }
+
+  // Short options, alone or together ("-hT", "-ht ext4", "-text4"): one that takes a value takes
+  // the rest of the argument, or the next argument.
+  std::string ReadShorts(std::size_t& index) {
+    const std::string_view argument = arguments_[index];
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const OptionEntry* option = ShortOption(argument[at]);
+      if (!option) return WithQuoted("unknown option ", std::string{'-', argument[at]});
+      if (option->value != Value::kNeeded) {
+        if (std::string error = Apply(*option, true, std::nullopt); !error.empty()) return error;
+        continue;
+      }
+      std::optional<std::string_view> value;
+      if (at + 1 < argument.size())
+        value = argument.substr(at + 1);
+      else if (index + 1 < arguments_.size())
+        value = arguments_[++index];
+      return Apply(*option, true, value);
     }
     return {};
   }
 
   std::span<const std::string_view> arguments_;
-  DrivesOptions& options_;
-  bool formGiven_ = false;
+  Reading reading_;
+  std::vector<std::pair<const OptionEntry*, bool>> given_;
   bool pathsOnly_ = false;
 };
 
@@ -278,6 +436,7 @@ ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> argumen
   ArgumentReader reader(arguments, parsed.options);
   for (std::size_t index = 0; index < arguments.size() && parsed.error.empty(); ++index)
     parsed.error = reader.Read(index);
+  if (parsed.error.empty()) parsed.error = reader.CheckCombinations();
   const DrivesOptions& options = parsed.options;
   if (parsed.error.empty() && options.usage && options.form != OutputForm::kTable && options.form != OutputForm::kJson)
     parsed.error = std::string("--usage and ") + std::string(FormName(options.form)) + " cannot be combined";

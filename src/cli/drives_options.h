@@ -27,6 +27,13 @@ struct DrivesOptions {
   int timeoutMs = kDefaultTimeoutMs;          // --timeout: how long slow mounts are waited for
   bool levelsGiven = false;                   // -w or -c: the levels above for every drive, else each drive's own
   SizeUnits units = SizeUnits::kWindow;
+  std::int64_t blockSize = 1024;           // -k, -B SIZE: sizes in blocks of this many bytes
+  bool inodes = false;                     // -i: inode counts in place of sizes
+  bool printType = false;                  // -T: the file system type (the default table has it)
+  bool posix = false;                      // -P: df's portable format, one line per drive, nothing shortened
+  bool total = false;                      // --total: a chosen table ends in a line summing every drive
+  bool localOnly = false;                  // -l: no network drives
+  bool outputGiven = false;                // --output was given
   std::vector<std::string> types;          // -t: only these file system types
   std::vector<std::string> excludedTypes;  // -x: not these
   std::vector<std::string_view> columns;   // --output: these columns (names of DriveColumns)

@@ -143,6 +143,8 @@ void TakeOrigin(Drive& drive, const std::optional<DriveOrigin>& origin) {
     drive.source.clear();
     drive.uuid.clear();
     drive.device = 0;
+    drive.inodes.reset();
+    drive.readOnly = false;
     SetText(drive.fileSystem, drive.volumeFileSystem);
     return;
   }
@@ -151,6 +153,9 @@ void TakeOrigin(Drive& drive, const std::optional<DriveOrigin>& origin) {
   SetText(drive.source, origin->source);
   SetText(drive.uuid, origin->uuid);
   drive.device = origin->device;
+  // Figures of a drive that cannot be reached are stale.
+  drive.inodes = drive.unreachable ? std::nullopt : origin->inodes;
+  drive.readOnly = !drive.unreachable && origin->readOnly;
   SetText(drive.fileSystem,
           origin->fileSystem.empty() ? std::string_view(drive.volumeFileSystem) : std::string_view(origin->fileSystem));
   if (!origin->identity.empty()) SetText(drive.identity, origin->identity);

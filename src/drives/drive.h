@@ -49,7 +49,9 @@ struct Drive {
   // The figures shown, in KB; 0 both when the drive cannot be measured (see Measurable).
   std::int64_t totalKb = 0;
   std::int64_t freeKb = 0;
-  std::optional<DriveBytes> bytes;  // exact; only for a measurable drive
+  std::optional<DriveBytes> bytes;    // exact; only for a measurable drive
+  std::optional<DriveInodes> inodes;  // empty when not measured (or the file system keeps no count)
+  bool readOnly = false;              // mounted read-only, as the measuring found it
 
   // Reachable, with sizes a file system can have (SizesMeasurable).
   bool Measurable() const { return bytes.has_value(); }

@@ -38,7 +38,6 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
 }
 
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
-  prober_.BeginPass();
   notes_.Refresh(kNotesPeriod);
   const MountTableReader::Result read = reader_.Read(entries_);
   tableReadable_ = read != MountTableReader::Result::kUnreadable;
@@ -48,6 +47,9 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
     letters_.Assign(entries_, listed_, mountOf_);
   }
   udev_.Refresh();
+  // The pass's wait for answers starts once the table is read and lettered: a large saved table
+  // takes its time.
+  prober_.BeginPass();
   std::uint32_t mask = 0;
   for (std::size_t letter = 0; letter < slots_.size(); ++letter)
     if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
@@ -166,8 +168,13 @@ std::optional<DriveOrigin> LinuxDriveSystem::OriginOf(char letter) {
   origin.uuid = slot->uuid;
   // Only what this survey has already asked: a drive never probed is not probed for this.
   const int index = IndexOf(*slot);
-  if (prober_.AskedThisPass(index) && prober_.StatusOf(index) == Status::kMeasured && AnswerOf(*slot).sizesRead)
-    origin.allFreeBytes = AnswerOf(*slot).allFreeBytes;
+  if (prober_.AskedThisPass(index) && prober_.StatusOf(index) == Status::kMeasured && AnswerOf(*slot).sizesRead) {
+    const MountProbeResult& figures = AnswerOf(*slot);
+    origin.allFreeBytes = figures.allFreeBytes;
+    // A file system that keeps no inode count (vfat, btrfs) reports none.
+    if (figures.files > 0) origin.inodes = DriveInodes{figures.files, figures.filesFree};
+    origin.readOnly = figures.readOnly;
+  }
   return origin;
 }
 

@@ -58,6 +58,8 @@ class LinuxDriveSystem : public DriveSystem {
   const std::vector<MountEntry>& Mounts() const { return entries_; }
   // Why it could not: "No such file or directory", "not a regular file", "not a mount table", ...
   const std::string& MountTableProblem() const { return reader_.Problem(); }
+  // Lines of the latest read of the table that were no mount lines.
+  std::size_t MountTableSkippedLines() const { return reader_.SkippedLines(); }
   // The table is another machine's (a saved one): a mount whose folder is not here keeps the kind
   // its table line gives and cannot be measured, rather than being a drive without its folder.
   void SurveyAnotherMachinesTable(bool another) { anotherMachine_ = another; }

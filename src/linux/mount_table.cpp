@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace quarvelin {
@@ -19,6 +21,10 @@ namespace {
 // Far above any real mount table; a file that is larger is not one.
 constexpr std::size_t kTableLimit = 64 * 1024 * 1024;
 constexpr const char* kTooLarge = "larger than 64 MB, not a mount table";
+// Far above any real mount line (three paths and the options); a longer line is not one.
+constexpr std::size_t kLineLimit = 64 * 1024;
+// Lines handed to libmount at a time, so that its table of a large file never holds it all.
+constexpr std::size_t kLinesPerParse = 4096;
 
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
@@ -36,6 +42,12 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
          SameTime(a.st_ctim, b.st_ctim);
+}
+
+// Counts a line libmount cannot read and lets it go on with the next one.
+int CountBrokenLine(libmnt_table* table, const char*, int) {
+  ++*static_cast<std::size_t*>(mnt_table_get_userdata(table));
+  return 1;
 }
 
 void AssignText(std::string& field, const char* text) {
@@ -57,9 +69,20 @@ MountTableReader::~MountTableReader() = default;
 MountTableReader::Result MountTableReader::Read(std::vector<MountEntry>& entries) {
   if (parsed_ && !MayHaveChanged()) return Result::kUnchanged;
   if (!ReadText(newText_)) return Forget(entries);
-  if (parsed_ && newText_ == text_) return Result::kUnchanged;
+  // A saved table's text is not kept beside its entries, only its hash: a file touched with the
+  // same text is not parsed again.
+  const std::size_t hash = kernelTable_ ? 0 : std::hash<std::string_view>()(newText_);
+  const bool same = kernelTable_ ? newText_ == text_ : hash == textHash_ && newText_.size() == textSize_;
+  if (parsed_ && same) {
+    if (!kernelTable_) std::string().swap(newText_);
+    return Result::kUnchanged;
+  }
   text_.swap(newText_);
+  textHash_ = hash;
+  textSize_ = text_.size();
+  if (!kernelTable_) std::string().swap(newText_);
   parsed_ = Parse(entries);
+  if (!kernelTable_) std::string().swap(text_);
   if (!parsed_) {
     problem_ = "not a mount table";
     return Forget(entries);
@@ -132,6 +155,8 @@ bool MountTableReader::ReadText(std::string& text) {
   }
   ++readCount_;
   text.clear();
+  // A saved table is read into room of its size at once; a kernel table's text grows as it comes.
+  if (!kernelTable_) text.resize(static_cast<std::size_t>(fileStatus_.st_size) + 4096);
   std::size_t length = 0;
   for (;;) {
     if (text.size() < length + 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
@@ -155,19 +180,53 @@ bool MountTableReader::ReadText(std::string& text) {
 
 bool MountTableReader::Parse(std::vector<MountEntry>& entries) {
   ++parseCount_;
-  if (!table_ || mnt_reset_table(table_.get()) != 0) return false;
-  if (text_.empty()) {
-    entries.clear();
-    return true;
+  skippedLines_ = 0;
+  if (!table_) return false;
+  mnt_table_set_userdata(table_.get(), &skippedLines_);
+  mnt_table_set_parser_errcb(table_.get(), CountBrokenLine);
+  std::size_t count = 0;
+  // Room for a line each at once: growing by doubling would hold the entries twice for a while.
+  entries.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  std::string chunk;
+  std::size_t lines = 0;
+  std::string_view rest(text_);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // A line with a NUL byte, or far too long, is no mount line; libmount would cut it silently.
+    if (line.size() > kLineLimit || line.find('\0') != std::string_view::npos) {
+      ++skippedLines_;
+      continue;
+    }
+    chunk.append(line).push_back('\n');
+    if (++lines == kLinesPerParse) {
+      if (!ParseChunk(chunk, entries, count)) return false;
+      chunk.clear();
+      lines = 0;
+    }
   }
-  const std::unique_ptr<FILE, FileDeleter> stream(fmemopen(text_.data(), text_.size(), "r"));
+  if (!chunk.empty() && !ParseChunk(chunk, entries, count)) return false;
+  entries.resize(count);
+  return true;
+}
+
+// Parses some whole lines and appends their entries from count on; overwrites entries in place,
+// so their string buffers are reused.
+bool MountTableReader::ParseChunk(std::string& chunk, std::vector<MountEntry>& entries, std::size_t& count) {
+  if (mnt_reset_table(table_.get()) != 0) return false;
+  const std::unique_ptr<FILE, FileDeleter> stream(fmemopen(chunk.data(), chunk.size(), "r"));
   if (!stream || mnt_table_parse_stream(table_.get(), stream.get(), path_.c_str()) != 0) return false;
   const std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
   if (!iter) return false;
-  // Entries are overwritten in place, so their string buffers are reused.
-  std::size_t count = 0;
   libmnt_fs* fs = nullptr;
   while (mnt_table_next_fs(table_.get(), iter.get(), &fs) == 0) {
+    // A line without a mount point (a word that libmount took for a source) is no mount line.
+    const char* target = mnt_fs_get_target(fs);
+    if (!target || *target == '\0') {
+      ++skippedLines_;
+      continue;
+    }
     if (count == entries.size()) entries.emplace_back();
     auto& entry = entries[count++];
     entry.id = mnt_fs_get_id(fs);
@@ -177,7 +236,6 @@ bool MountTableReader::Parse(std::vector<MountEntry>& entries) {
     AssignText(entry.root, mnt_fs_get_root(fs));
     AssignText(entry.fileSystem, mnt_fs_get_fstype(fs));
   }
-  entries.resize(count);
   return true;
 }
 

@@ -24,7 +24,8 @@ struct MountEntry {
   std::string fileSystem;
 };
 
-// Reads a mount table (mountinfo, mtab or fstab form) with libmount. Broken lines are skipped.
+// Reads a mount table (mountinfo, mtab or fstab form) with libmount, some thousand lines at a time.
+// Broken lines are skipped and counted.
 // The table is read only when it may have changed, and parsed only when its text differs from the
 // last parse, so a survey every second of an unchanged table reads nothing:
 // - a kernel table (/proc/self/mountinfo, /proc/mounts) stays open, and poll() on it tells whether
@@ -51,12 +52,15 @@ class MountTableReader {
   // How often the table's text was read and parsed, for tests and benchmarks.
   unsigned long ReadCount() const { return readCount_; }
   unsigned long ParseCount() const { return parseCount_; }
+  // Lines of the latest parse that were no mount lines (broken, with a NUL byte, far too long).
+  std::size_t SkippedLines() const { return skippedLines_; }
 
  private:
   bool MayHaveChanged();
   bool Open();
   bool ReadText(std::string& text);
   bool Parse(std::vector<MountEntry>& entries);
+  bool ParseChunk(std::string& chunk, std::vector<MountEntry>& entries, std::size_t& count);
   Result Forget(std::vector<MountEntry>& entries);
 
   struct TableDeleter {
@@ -68,12 +72,15 @@ class MountTableReader {
   bool kernelTable_ = false;   // a /proc table that poll() reports changes of
   bool recheck_ = true;        // read at the next call whatever the signs say
   struct stat fileStatus_ {};  // a saved table's status at its last read
-  std::string text_;           // the table as last parsed
-  std::string newText_;        // the table as just read
+  std::string text_;           // a kernel table as last parsed (a saved one's text is let go)
+  std::size_t textHash_ = 0;   // a saved table's text as last parsed: its hash and size
+  std::size_t textSize_ = 0;
+  std::string newText_;  // the table as just read
   std::string problem_;
   bool parsed_ = false;
   unsigned long readCount_ = 0;
   unsigned long parseCount_ = 0;
+  std::size_t skippedLines_ = 0;
 };
 
 }  // namespace quarvelin

@@ -49,6 +49,13 @@ struct VolumeInformation {
 };
 
 // What the system knows of a drive's mount beyond the answers of the letter queries.
+// Inode counts as the file system reported them.
+struct DriveInodes {
+  std::int64_t total = 0;
+  std::int64_t free = 0;
+  std::int64_t Used() const { return total - free; }
+};
+
 struct DriveOrigin {
   // Names the mount for as long as it stays mounted where it is: another mount under the same
   // letter has another identity.
@@ -58,6 +65,8 @@ struct DriveOrigin {
   std::uint64_t device = 0;
   std::string uuid;                          // the file system's UUID; empty where it has none
   std::optional<std::int64_t> allFreeBytes;  // free bytes with those kept for the administrator
+  std::optional<DriveInodes> inodes;         // where the file system was measured and keeps a count
+  bool readOnly = false;                     // mounted read-only, as the measuring found it
 };
 
 // A drive listed after Z:, which has no letter, as the survey measured it: what the letter

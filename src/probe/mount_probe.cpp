@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "base/unique_fd.h"
 #include "platform/drive_system.h"
@@ -53,6 +55,9 @@ void Measure(const struct statvfs& figures, MountProbeResult& result) {
   result.freeBytes = ClampedBytes(figures.f_bavail, unit);
   result.allFreeBytes = ClampedBytes(figures.f_bfree, unit);
   result.fileSystemId = figures.f_fsid;
+  result.files = ClampedBytes(figures.f_files, 1);
+  result.filesFree = ClampedBytes(figures.f_ffree, 1);
+  result.readOnly = (figures.f_flag & ST_RDONLY) != 0;
   result.sizesRead = true;
 }
 
@@ -117,7 +122,22 @@ std::int64_t ClampedBytes(std::uint64_t count, std::uint64_t unit) {
   return static_cast<std::int64_t>(bytes);
 }
 
+void LookUpPath(const MountProbeRequest& request, MountProbeResult& result, ProbeProgress* progress) {
+  result = {};
+  struct stat status {};
+  const int found = stat(request.target.c_str(), &status);
+  result.pathError = found == 0 ? 0 : errno;
+  Step(progress);
+  if (found != 0) return;
+  result.pathDevice = status.st_dev;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(request.target.c_str(), nullptr), &std::free);
+  result.pathError = resolved ? 0 : errno;
+  if (resolved) result.resolvedPath = resolved.get();
+  Step(progress);
+}
+
 void ProbeMount(const MountProbeRequest& request, MountProbeResult& result, ProbeProgress* progress) {
+  if (request.kind == ProbeKind::kPath) return LookUpPath(request, result, progress);
   result = {};
   const int rootError = CheckRoot(request, result);
   Step(progress);

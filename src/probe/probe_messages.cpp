@@ -6,10 +6,10 @@ namespace quarvelin {
 namespace {
 
 // Tells the two message kinds apart and a helper of another build from ours.
-constexpr std::uint32_t kRequestsTag = 0x51565231;  // "QVR1"
-constexpr std::uint32_t kAnswersTag = 0x51564131;   // "QVA1"
+constexpr std::uint32_t kRequestsTag = 0x51565232;  // "QVR2": with the request kind
+constexpr std::uint32_t kAnswersTag = 0x51564132;   // "QVA2": with inodes and path look-ups
 
-enum Flags : std::uint8_t { kRootMissing = 1, kSizesRead = 2, kNamesAsked = 4 };
+enum Flags : std::uint8_t { kRootMissing = 1, kSizesRead = 2, kNamesAsked = 4, kReadOnly = 8 };
 
 template <typename T>
 void PutNumber(std::string& message, T value) {
@@ -37,6 +37,7 @@ void AddRequest(std::string& message, int slot, const MountProbeRequest& request
   PutNumber(message, static_cast<std::int32_t>(request.mountId));
   PutText(message, request.target);
   PutText(message, request.namesDevice);
+  PutNumber(message, static_cast<std::uint8_t>(request.kind));
 }
 
 void BeginAnswers(std::string& message, const ProbeAnswerHeader& header) {
@@ -53,6 +54,7 @@ void AddAnswer(std::string& message, int slot, const MountProbeResult& result) {
   if (result.rootMissing) flags |= kRootMissing;
   if (result.sizesRead) flags |= kSizesRead;
   if (result.namesAsked) flags |= kNamesAsked;
+  if (result.readOnly) flags |= kReadOnly;
   PutNumber(message, flags);
   PutNumber(message, static_cast<std::int32_t>(result.reachCode));
   PutNumber(message, result.totalBytes);
@@ -61,6 +63,11 @@ void AddAnswer(std::string& message, int slot, const MountProbeResult& result) {
   PutNumber(message, result.fileSystemId);
   PutText(message, result.label);
   PutText(message, result.uuid);
+  PutNumber(message, result.files);
+  PutNumber(message, result.filesFree);
+  PutNumber(message, static_cast<std::int32_t>(result.pathError));
+  PutText(message, result.resolvedPath);
+  PutNumber(message, result.pathDevice);
 }
 
 bool ProbeMessageReader::ReadHeader(ProbeRequestHeader& header) {
@@ -83,18 +90,27 @@ bool ProbeMessageReader::ReadHeader(ProbeAnswerHeader& header) {
 bool ProbeMessageReader::ReadRequest(int& slot, MountProbeRequest& request) {
   if (rest_.empty() || broken_) return false;
   std::int32_t mountId = 0;
-  if (!Slot(slot) || !Number(mountId) || !Text(request.target) || !Text(request.namesDevice)) return false;
+  std::uint8_t kind = 0;
+  if (!Slot(slot) || !Number(mountId) || !Text(request.target) || !Text(request.namesDevice) || !Number(kind))
+    return false;
   request.mountId = mountId;
-  return true;
+  request.kind = static_cast<ProbeKind>(kind);
+  broken_ = kind > static_cast<std::uint8_t>(ProbeKind::kPath);
+  return !broken_;
 }
 
 bool ProbeMessageReader::ReadAnswer(int& slot, MountProbeResult& result) {
   if (rest_.empty() || broken_) return false;
   std::uint8_t flags = 0;
   std::int32_t reachCode = 0;
+  std::int32_t pathError = 0;
   if (!Slot(slot) || !Number(flags) || !Number(reachCode) || !Number(result.totalBytes) || !Number(result.freeBytes) ||
-      !Number(result.allFreeBytes) || !Number(result.fileSystemId) || !Text(result.label) || !Text(result.uuid))
+      !Number(result.allFreeBytes) || !Number(result.fileSystemId) || !Text(result.label) || !Text(result.uuid) ||
+      !Number(result.files) || !Number(result.filesFree) || !Number(pathError) || !Text(result.resolvedPath) ||
+      !Number(result.pathDevice))
     return false;
+  result.pathError = pathError;
+  result.readOnly = (flags & kReadOnly) != 0;
   result.rootMissing = (flags & kRootMissing) != 0;
   result.sizesRead = (flags & kSizesRead) != 0;
   result.namesAsked = (flags & kNamesAsked) != 0;

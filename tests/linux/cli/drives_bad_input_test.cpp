@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,6 +102,60 @@ TEST(DrivesProgramHelper, ASavedTableMustBeARegularFileOfAMountTablesSize) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quarvelin-drives: cannot read the mount table '" + c.table + "': " + c.reason + "\n");
   }
+}
+
+// The live table's line of "/": a saved table that holds it has a drive this machine can measure.
+std::string RootLine() {
+  std::ifstream live("/proc/self/mountinfo");
+  for (std::string line; std::getline(live, line);)
+    if (line.find(" / / ") != std::string::npos) return line + "\n";
+  return {};
+}
+
+TEST(DrivesProgramHelper, LinesThatAreNoMountLinesAreCountedInOneMessage) {
+  testing::TempFolder folder;
+  const std::string table = (folder.Path() / "odd.mountinfo").string();
+  {
+    std::ofstream out(table, std::ios::binary);
+    out << RootLine() << "20 1 0:50 / /mnt/n" << '\0' << "ul rw - tmpfs tmpfs rw\n"
+        << "21 1 0:51 / /mnt/" << std::string(1024 * 1024, 'L') << " rw - tmpfs tmpfs rw\n"
+        << "broken\n"
+        << "22 1 0:52 / /mnt/fine rw - tmpfs tmpfs rw\n";
+  }
+  const ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--records", "--tab-file", table}, ChildEnvironment(),
+                                std::chrono::seconds(60));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "quarvelin-drives: 3 lines of the mount table '" + table +
+                         "' skipped: not mount lines (broken, with a NUL byte, or longer than 64 KB)\n");
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+}
+
+// A table near the size limit takes a while to read: the wait for the drives' answers starts after it.
+TEST(DrivesProgramHelper, ATableNearItsSizeLimitLeavesTheDrivesTheirWait) {
+  testing::TempFolder folder;
+  const std::string table = (folder.Path() / "large.mountinfo").string();
+  const std::string root = RootLine();
+  ASSERT_NE(root, "");
+  {
+    std::ofstream out(table);
+    out << root;
+    // Lines of mounts this machine does not have, up to just under 64 MB.
+    std::size_t size = root.size();
+    for (int n = 1; size < 63 * 1024 * 1024; ++n) {
+      const std::string line = std::to_string(n + 100000) + " 1 0:" + std::to_string(n % 200000 + 100) +
+                               " / /nowhere/some/rather/long/folder/" + std::to_string(n) +
+                               " rw,nosuid,nodev,relatime shared:1 - tmpfs tmpfs rw,size=1024k\n";
+      out << line;
+      size += line.size();
+    }
+  }
+  const ChildRun run =
+      RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "-w", "100", "-c", "100", "--tab-file", table, "/"},
+               ChildEnvironment(), std::chrono::seconds(240));
+  ASSERT_FALSE(run.killed);
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_TRUE(run.out.starts_with("DRIVES OK - 1 drive, fullest C: / ")) << run.out.substr(0, 200);
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

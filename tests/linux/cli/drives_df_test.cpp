@@ -3,6 +3,7 @@
 // terminal, --check's statuses, --prometheus and exact bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -102,7 +103,7 @@ TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
   for (const auto& line : Lines(run.out)) EXPECT_TRUE(line == "File system" || line == "tmpfs" || line == "xfs");
 
   // PATHs: the drives holding them, once each, in drive order; relative paths from the working folder.
-  run = Drives({"-h", "--output=source,fstype,size,target,kind", second + "/not/there/..", first, second});
+  run = Drives({"-h", "--output=source,fstype,size,target,kind", second + "/.", first, second});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -118,6 +119,89 @@ TEST_F(DrivesOnTmpfs, TypesPathsAndOutputFields) {
   run = Drives({"--check", "/proc/self"});
   EXPECT_EQ(run.exitStatus, 3);
   EXPECT_EQ(run.out, "DRIVES UNKNOWN - '/proc/self' is on no drive of the list\n");
+}
+
+// df's options that scripts use, against df's own output on the same mount: the figures and the
+// headings of each column agree (our default table has columns of its own, so -P, -i and --output
+// are compared, and -k and -B through --output).
+TEST_F(DrivesOnTmpfs, DfOptionsGiveDfsFigures) {
+  const std::string target = Tmpfs("options", "1500k", "qv-options");
+  Grow(target + "/a", 5000);
+  const std::vector<std::vector<std::string>> cases{
+      {"-P"},
+      {"-PT"},
+      {"-Pk"},
+      {"-Ph"},
+      {"-PH"},
+      {"-Pi"},
+      {"-Pih"},
+      {"-P", "--total"},
+      {"-PTt", "tmpfs"},
+      {"-Pl"},
+      {"-k", "--output=size,used,avail"},
+      {"-B", "1M", "--output=size,used,avail"},
+      {"-B1MB", "--output=size,used,avail"},
+      {"-B", "3k", "--output=size,used,avail,target"},
+      {"--output=itotal,iused,iavail,ipcent"},
+  };
+  for (std::vector<std::string> arguments : cases) {
+    arguments.push_back(target);
+    std::vector<std::string> dfArguments = arguments;
+    dfArguments.insert(dfArguments.begin(), "/usr/bin/df");
+    const ChildRun df = RunChild(dfArguments, ChildEnvironment({"LC_ALL=C"}));
+    if (!df.started || df.exitStatus != 0) GTEST_SKIP() << "no df here";
+    const ChildRun ours = Drives(arguments);
+    ASSERT_EQ(ours.exitStatus, 0) << ours.err;
+    const auto ourLines = Lines(ours.out);
+    const auto dfLines = Lines(df.out);
+    ASSERT_EQ(ourLines.size(), dfLines.size()) << arguments.front() << "\n" << ours.out << df.out;
+    for (std::size_t i = 0; i < dfLines.size(); ++i) {
+      auto dfWords = Words(dfLines[i]);
+      auto ourWords = Words(ourLines[i]);
+      // --output's headings are ours for the size columns ("Free" for df's "Avail").
+      if (i == 0 && arguments.front().find('P') == std::string::npos) continue;
+      EXPECT_EQ(ourWords, dfWords) << arguments.front() << "\n" << ours.out << df.out;
+    }
+  }
+  // A selection that leaves nothing: df's message and status.
+  const ChildRun df = RunChild({"/usr/bin/df", "-t", "nosuchfs"}, ChildEnvironment({"LC_ALL=C"}));
+  const ChildRun ours = Drives({"-t", "nosuchfs"});
+  EXPECT_EQ(ours.exitStatus, 1);
+  EXPECT_EQ(ours.err, "quarvelin-drives: no file systems processed\n");
+  if (df.started) {
+    EXPECT_EQ(df.exitStatus, ours.exitStatus);
+    EXPECT_TRUE(df.err.ends_with("df: no file systems processed\n")) << df.err;
+  }
+}
+
+TEST_F(DrivesOnTmpfs, PathsAreLookedUpAsDfLooksThemUp) {
+  const std::string target = Tmpfs("looked-up", "1m", "qv-looked-up");
+  const std::string link = folder_.Folder("elsewhere") + "/link";
+  ASSERT_EQ(symlink((target + "/").c_str(), link.c_str()), 0);
+  // A link leads to the drive it points at, as in df.
+  ChildRun run = Drives({"--output=source,target", link});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(Words(Lines(run.out)[1]), (std::vector<std::string>{"qv-looked-up", target}));
+  // A missing path: df's message and status 1, the other paths still printed; CRITICAL under --check.
+  const std::string missing = target + "v";
+  run = Drives({"--output=target", missing, target});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarvelin-drives: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"Mounted on", target}));
+  const ChildRun df = RunChild({"/usr/bin/df", missing}, ChildEnvironment({"LC_ALL=C"}));
+  if (df.started) {
+    EXPECT_EQ(df.exitStatus, run.exitStatus) << df.err;
+  }
+  run = Drives({"--check", missing});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "DRIVES CRITICAL - " + missing + " is not accessible: No such file or directory\n");
+  const ChildRun checkDisk =
+      RunChild({"/usr/lib/nagios/plugins/check_disk", "-w", "10%", "-c", "5%", "-p", missing}, ChildEnvironment());
+  if (checkDisk.started && checkDisk.exitStatus != 127) {
+    EXPECT_EQ(checkDisk.exitStatus, run.exitStatus);
+    EXPECT_EQ(checkDisk.out.substr(checkDisk.out.find(" - ")), run.out.substr(run.out.find(" - ")));
+  }
 }
 
 TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
@@ -142,10 +226,56 @@ TEST_F(DrivesOnTmpfs, ExactBytesEqualStatvfs) {
   ASSERT_EQ(parse.error, "") << text;
   std::map<std::string, std::string> ours;
   for (const auto& sample : parse.samples)
-    if (sample.labels.at("mountpoint") == target) ours[sample.name] = sample.valueText;
+    if (sample.labels.contains("mountpoint") && sample.labels.at("mountpoint") == target)
+      ours[sample.name] = sample.valueText;
   EXPECT_EQ(ours.at("quarvelin_drive_size_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_blocks) * unit));
   EXPECT_EQ(ours.at("quarvelin_drive_avail_bytes"), std::to_string(static_cast<std::int64_t>(figures.f_bavail) * unit));
   EXPECT_EQ(ours.at("quarvelin_drive_unreachable"), "0");
+}
+
+// The series a monitoring system keeps stay the same when a mount before them goes and their letter moves.
+TEST_F(DrivesOnTmpfs, MonitoringLabelsStayWhenLettersMove) {
+  const std::string before = Tmpfs("before", "1m", "qv-before");
+  const std::string kept = Tmpfs("kept", "2m", "qv-kept");
+  ASSERT_EQ(mount(nullptr, kept.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  struct statvfs figures {};
+  ASSERT_EQ(statvfs(kept.c_str(), &figures), 0);
+  // Per series (name and labels) of the kept mount: its value; the info series' letter apart.
+  auto keptSeries = [&](std::string& letter) {
+    const std::string text = Drives({"--prometheus"}).out;
+    const auto parse = testing::ParsePrometheusText(text);
+    EXPECT_EQ(parse.error, "") << text;
+    std::map<std::string, std::string> series;
+    for (auto sample : parse.samples) {
+      if (!sample.labels.contains("mountpoint") || sample.labels.at("mountpoint") != kept) continue;
+      if (sample.name == "quarvelin_drive_info") letter = sample.labels.at("drive");
+      sample.labels.erase("drive");
+      std::string key = sample.name;
+      for (const auto& [name, value] : sample.labels) key += " " + name + "=" + value;
+      series[key] = sample.valueText;
+    }
+    return series;
+  };
+  auto perfLabels = [&] {
+    const std::string out = Drives({"--check", "-w", "100", "-c", "100", kept}).out;
+    return out.substr(out.find(" | "));
+  };
+  std::string firstLetter;
+  const auto first = keptSeries(firstLetter);
+  const std::string firstPerf = perfLabels();
+  EXPECT_EQ(first.at("quarvelin_drive_readonly device=qv-kept fstype=tmpfs mountpoint=" + kept), "1");
+  EXPECT_EQ(first.at("quarvelin_drive_files device=qv-kept fstype=tmpfs mountpoint=" + kept),
+            std::to_string(figures.f_files));
+  EXPECT_EQ(first.at("quarvelin_drive_files_free device=qv-kept fstype=tmpfs mountpoint=" + kept),
+            std::to_string(figures.f_ffree));
+  EXPECT_TRUE(firstPerf.starts_with(" | '" + kept + "'=")) << firstPerf;
+
+  mounts_.front() = testing::ScopedMount();  // unmounts the mount before it
+  std::string secondLetter;
+  const auto second = keptSeries(secondLetter);
+  EXPECT_NE(firstLetter, secondLetter);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(perfLabels(), firstPerf);
 }
 
 TEST_F(DrivesOnTmpfs, ANarrowTerminalShortensTheMountPointAPipeNever) {
@@ -161,6 +291,42 @@ TEST_F(DrivesOnTmpfs, ANarrowTerminalShortensTheMountPointAPipeNever) {
 
   const ChildRun piped = Drives({"-h", target}, {"COLUMNS=60"});
   EXPECT_NE(piped.out.find(target), std::string::npos) << piped.out;
+}
+
+// Cells a terminal gives a UTF-8 text: two for the CJK ideographs used here, one for the rest.
+std::size_t Cells(const std::string& text) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    cells += length == 3 && lead >= 0xE3 ? 2 : 1;
+    i += length;
+  }
+  return cells;
+}
+
+TEST_F(DrivesOnTmpfs, HostileMountPointsOnASixtyColumnTerminal) {
+  // A "|", a C1 control (CSI), a bidirectional override, CJK and a byte that is not UTF-8.
+  const std::string name =
+      "pipe|x\xc2\x9b"
+      "2J\xe2\x80\xae"
+      "evil漢字の名前\xff";
+  const std::string target = Tmpfs(name, "1m", "qv-hostile");
+  const ChildRun table = RunChildOnTerminal({kProgram}, ChildEnvironment(), std::chrono::seconds(60), 60);
+  ASSERT_EQ(table.exitStatus, 0) << table.out;
+  for (const std::string bad : {"\xc2\x9b", "\xe2\x80\xae", "\xff"})
+    EXPECT_EQ(table.out.find(bad), std::string::npos) << table.out;
+  const auto lines = Lines(table.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].find("Kind"), std::string::npos) << lines[0];  // left out rather than wrap
+  for (const auto& line : lines) EXPECT_LE(Cells(line), 60u) << line;
+
+  const ChildRun check = Drives({"--check", "-w", "100", "-c", "100", target});
+  const std::size_t cut = check.out.find('|');
+  ASSERT_NE(cut, std::string::npos) << check.out;
+  EXPECT_EQ(check.out.substr(cut - 1, 3), " | ") << check.out;  // the first "|" starts the perfdata
+  EXPECT_EQ(check.out.find('|', cut + 1), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("pipe?x?2J?evil漢字の名前?"), std::string::npos) << check.out;
 }
 
 TEST_F(DrivesOnTmpfs, CheckStatusesFollowTheUsedShare) {
@@ -199,6 +365,14 @@ TEST(DrivesCheck, ADeadMountIsCriticalAndItsPathIsNeverTouched) {
   EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;
   EXPECT_TRUE(run.out.starts_with("DRIVES CRITICAL - ")) << run.out;
   EXPECT_NE(run.out.find(hang.Target() + " unreachable"), std::string::npos) << run.out;
+
+  // A link to the dead mount is looked up in a probe helper, which does not come back in time.
+  const std::string link = folder.Folder("links") + "/to-hang";
+  ASSERT_EQ(symlink(hang.Target().c_str(), link.c_str()), 0);
+  const ChildRun linked = RunChild({kProgram, "--check", link}, ChildEnvironment(), std::chrono::seconds(60));
+  ASSERT_FALSE(linked.killed) << "quarvelin-drives did not end";
+  EXPECT_EQ(linked.exitStatus, 2) << linked.out << linked.err;
+  EXPECT_NE(linked.out.find(link + " is not accessible: it does not answer"), std::string::npos) << linked.out;
 }
 #endif
 

@@ -218,11 +218,15 @@ TEST(DrivesProgram, ColourOnlyOnATerminalAndNeverWithNoColor) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
 
-  // The other forms are for programs: no colour even on a terminal.
+  // The other forms are for programs: no colour even on a terminal, and no warning level to ask for it.
   for (const char* form : {"--records", "--json"}) {
-    run = RunChildOnTerminal({kProgram, form, "--warning", "0"}, ChildEnvironment());
+    run = RunChildOnTerminal({kProgram, form}, ChildEnvironment());
     ASSERT_EQ(run.exitStatus, 0) << run.out;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    run = RunChild({kProgram, form, "--warning", "0"}, ChildEnvironment());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "quarvelin-drives: option --warning does nothing with " + std::string(form) +
+                           " (see quarvelin-drives --help)\n");
   }
 }
 

@@ -43,7 +43,7 @@ struct Thresholds {
 
 std::map<std::string, Thresholds> PerfThresholds(const std::string& line) {
   std::map<std::string, Thresholds> found;
-  const std::regex item("'[A-Z]: ([^']*)'=[0-9]+;([0-9]+);([0-9]+);0;([0-9]+)");
+  const std::regex item("'([^']*)'=[0-9]+B;([0-9]+);([0-9]+);0;([0-9]+)");
   for (auto it = std::sregex_iterator(line.begin(), line.end(), item); it != std::sregex_iterator(); ++it)
     found[(*it)[1]] = {std::stoll((*it)[2]), std::stoll((*it)[3]), std::stoll((*it)[4])};
   return found;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal_text.h"
 #include "scripted_drive_system.h"
 
 namespace quarvelin {
@@ -163,7 +164,8 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
       "fileSystem": "ext4", "serial": "0000-ABCD", "kind": 3, "kindName": "Fixed", "unreachable": false,
       "totalBytes": 107374182400, "freeBytes": 26843545600, "freeWithReserveBytes": 26843545600,
       "availableBytes": 26843545600,
-      "usedBytes": 80530636800, "usedPercent": 75, "fillBytesPerDay": null, "fullInSeconds": null})"));
+      "usedBytes": 80530636800, "usedPercent": 75, "fillBytesPerDay": null, "fullInSeconds": null,
+      "inodes": null, "inodesUsed": null, "inodesFree": null, "inodesUsedPercent": null, "readOnly": false})"));
   const auto& e = json["drives"][1];
   EXPECT_EQ(e["kind"], 6);
   EXPECT_EQ(e["kindName"], "RAM Disk");
@@ -180,7 +182,8 @@ TEST(DriveView, JsonHasEveryDriveAndTheFixedTotals) {
   EXPECT_EQ(z, nlohmann::json::parse(R"({"drive": "Z:", "mountPoint": "/mnt/share", "label": "", "source": null,
       "fileSystem": "", "serial": null, "kind": 4, "kindName": "Network", "unreachable": true,
       "totalBytes": null, "freeBytes": null, "freeWithReserveBytes": null, "availableBytes": null, "usedBytes": null, "usedPercent": null,
-      "fillBytesPerDay": null, "fullInSeconds": null})"));
+      "fillBytesPerDay": null, "fullInSeconds": null,
+      "inodes": null, "inodesUsed": null, "inodesFree": null, "inodesUsedPercent": null, "readOnly": null})"));
   // A file system without a label of its own is not named by its mount point here.
   EXPECT_EQ(e["label"], "");
 
@@ -266,6 +269,72 @@ TEST(DriveView, NarrowTerminalShortensThePlaceInTheMiddle) {
   EXPECT_EQ(ShortenedInTheMiddle("abcdefghij", 7), "ab...ij");
   EXPECT_EQ(ShortenedInTheMiddle("ééééééééé", 6), "éé...é");
   EXPECT_EQ(ShortenedInTheMiddle("abc", 3), "abc");
+}
+
+TEST(DriveView, ANarrowTerminalLosesKindThenFileSystemNeverWraps) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 250 * kGiB, 75 * kGiB, "", "ext4"}, "/"),
+      At({'D', kDriveRamDisk, kEntryFound, 8 * kGiB, 8 * kGiB, "", "tmpfs"}, "/srv/データ/共有フォルダ/とても長い名前"),
+      At({'Z', kDriveRemote, kDeviceGone, 0, 0, "", "nfs4"}, "/mnt/share"),
+  };
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  const struct {
+    std::size_t width;
+    bool kind;
+    bool fileSystem;
+  } cases[] = {{200, true, true}, {80, true, true}, {72, false, true}, {60, false, false}, {40, false, false}};
+  for (const auto& c : cases) {
+    TableStyle style;
+    style.width = c.width;
+    const auto lines = Lines(FormatTable(survey, style));
+    ASSERT_EQ(lines.size(), 5u) << c.width;
+    EXPECT_EQ(lines[0].find("Kind") != std::string::npos, c.kind) << c.width << "\n" << lines[0];
+    EXPECT_EQ(lines[0].find("File system") != std::string::npos, c.fileSystem) << c.width << "\n" << lines[0];
+    // Every line fits in the cells of the terminal where it can; the columns line up in cells.
+    auto freeEnd = [](const std::string& line) { return CellWidth(line.substr(0, line.rfind("MB") + 2)); };
+    for (const auto& line : lines) {
+      if (c.width >= 60) {
+        EXPECT_LE(CellWidth(line), c.width) << line;
+      }
+      if (line.starts_with("D:") || line.starts_with("C:")) {
+        EXPECT_EQ(freeEnd(line), freeEnd(lines[1])) << line;
+      }
+    }
+  }
+}
+
+TEST(DriveView, DfBlocksPortableInodesAndTotal) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 1500 * 1024, 1492 * 1024, "", "ext4"}, "/"),
+      At({'E', kDriveRamDisk, kEntryFound, 3 * kMiB, 3 * kMiB - 5000, "", "tmpfs"}, "/tmp"),
+  };
+  DriveSurvey survey = SurveyDrives(machine, false);
+  survey.rows[0].source = "/dev/vda";
+  survey.rows[0].inodes = DriveInodes{1000, 999};
+  TableStyle style;
+  style.units = SizeUnits::kBlocks;
+  style.blockSize = 1024;
+  style.columns = {"source", "size", "used", "avail", "pcent", "target"};
+  style.posixHeadings = true;
+  style.totalLine = true;
+  EXPECT_EQ(FormatTable(survey, style),
+            "Filesystem  1024-blocks  Used  Available  Capacity  Mounted on\n"
+            "/dev/vda           1500     8       1492        1%  /\n"
+            "                   3072     5       3068        0%  /tmp\n"
+            "total              4572    13       4560        0%  -\n");
+  style.blockSize = 1 << 20;  // whole blocks, rounded up, as df counts them
+  style.posixHeadings = false;
+  style.totalLine = false;
+  style.columns = {"size", "used", "avail"};
+  EXPECT_EQ(FormatTable(survey, style), "1M-blocks  Used  Free\n        2     1     2\n        3     1     3\n");
+  style.columns = {"itotal", "iused", "iavail", "ipcent"};
+  EXPECT_EQ(FormatTable(survey, style),
+            "Inodes  IUsed  IFree  IUse%\n  1000      1    999     1%\n     -      -      -      -\n");
+  EXPECT_EQ(BlockSizeName(1024), "1K");
+  EXPECT_EQ(BlockSizeName(3072), "3K");
+  EXPECT_EQ(BlockSizeName(1000000), "1MB");
+  EXPECT_EQ(BlockSizeName(2000), "2kB");
+  EXPECT_EQ(BlockSizeName(4097), "4097");
 }
 
 TEST(DriveView, KindNames) {

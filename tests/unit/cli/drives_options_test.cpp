@@ -23,16 +23,16 @@ TEST(DrivesOptions, WithoutArgumentsPrintsTheTableOfTheLiveDrives) {
 }
 
 TEST(DrivesOptions, ReadsEveryOptionInBothValueForms) {
-  ParsedDrivesOptions parsed = Parse({"--json", "--all", "--tab-file", "saved.mountinfo", "--warning", "75"});
+  ParsedDrivesOptions parsed = Parse({"--check", "--all", "--tab-file", "saved.mountinfo", "--warning", "75"});
   ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.form, OutputForm::kJson);
+  EXPECT_EQ(parsed.options.form, OutputForm::kCheck);
   EXPECT_TRUE(parsed.options.all);
   EXPECT_EQ(parsed.options.tabFile, "saved.mountinfo");
   EXPECT_EQ(parsed.options.warningLevel, 75);
 
-  parsed = Parse({"--records", "--tab-file=/tmp/a b", "--warning=0", "--records"});
+  parsed = Parse({"--tab-file=/tmp/a b", "--warning=0"});
   ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.form, OutputForm::kRecords);
+  EXPECT_EQ(Parse({"--records", "--records"}).options.form, OutputForm::kRecords);
   EXPECT_EQ(parsed.options.tabFile, "/tmp/a b");
   EXPECT_EQ(parsed.options.warningLevel, 0);
 
@@ -72,8 +72,14 @@ TEST(DrivesOptions, DfConventions) {
        SizeUnits::kWindow,
        {},
        {},
-       {"source", "fstype", "size", "used", "avail", "pcent", "target", "drive", "kind", "label", "serial"},
+       {"source", "fstype", "itotal", "iused", "iavail", "ipcent", "size", "used", "avail", "pcent", "target", "drive",
+        "kind", "label", "serial"},
        {}},
+      // Short options together, a value in the same argument or the next one.
+      {{"-hTt", "ext4", "-lx", "nfs", "-ht", "xfs"}, SizeUnits::kBinary, {"ext4", "xfs"}, {"nfs"}, {}, {}},
+      {{"-k"}, SizeUnits::kBlocks, {}, {}, {}, {}},
+      {{"-B", "1M"}, SizeUnits::kBlocks, {}, {}, {}, {}},
+      {{"-B1M", "-h"}, SizeUnits::kBinary, {}, {}, {}, {}},
   };
   for (const auto& c : cases) {
     const ParsedDrivesOptions parsed = ParseDrivesOptions(c.arguments);
@@ -84,6 +90,33 @@ TEST(DrivesOptions, DfConventions) {
     EXPECT_EQ(parsed.options.columns, c.columns);
     EXPECT_EQ(parsed.options.paths, c.paths);
   }
+}
+
+TEST(DrivesOptions, DfBlockSizesAndLayouts) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::int64_t blockSize;
+  } sizes[] = {
+      {{"-k"}, 1024},
+      {{"-B", "1K"}, 1024},
+      {{"--block-size=1M"}, 1 << 20},
+      {{"-BMB"}, 1000000},
+      {{"-B", "4096"}, 4096},
+      {{"-B", "2kB"}, 2000},
+      {{"-B", "1GiB"}, 1 << 30},
+      {{"-B", "3k"}, 3072},
+      {{"-BE"}, std::int64_t{1} << 60},
+  };
+  for (const auto& c : sizes) {
+    const ParsedDrivesOptions parsed = ParseDrivesOptions(c.arguments);
+    ASSERT_EQ(parsed.error, "") << c.arguments.back();
+    EXPECT_EQ(parsed.options.units, SizeUnits::kBlocks);
+    EXPECT_EQ(parsed.options.blockSize, c.blockSize) << c.arguments.back();
+  }
+  const ParsedDrivesOptions parsed = Parse({"-PTil", "--total"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.posix && parsed.options.printType && parsed.options.inodes && parsed.options.localOnly &&
+              parsed.options.total);
 }
 
 TEST(DrivesOptions, CheckLevelsAndForms) {
@@ -164,6 +197,31 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
       {{"--timeout", "5s"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '5s'"},
       {{"--timeout", "3601"}, "option --timeout takes a number of seconds above 0 and up to 3600, not '3601'"},
       {{"--timeout", "nan"}, "option --timeout takes a number of seconds above 0 and up to 3600, not 'nan'"},
+      {{"-hq"}, "unknown option '-q'"},
+      {{"--all=yes"}, "option --all takes no value"},
+      {{"-B", "0"}, "option --block-size takes a block size (1K, 1M, 4096, 1MB), not '0'"},
+      {{"-B", "1Q"}, "option --block-size takes a block size (1K, 1M, 4096, 1MB), not '1Q'"},
+      {{"-BZ"}, "option --block-size takes a block size (1K, 1M, 4096, 1MB), not 'Z'"},
+      {{"-B99999999999G"}, "option --block-size takes a block size (1K, 1M, 4096, 1MB), not '99999999999G'"},
+      // Options that do nothing in a form are refused, not ignored.
+      {{"--prometheus", "--output"}, "option --output does nothing with --prometheus"},
+      {{"--check", "--output=size"}, "option --output does nothing with --check"},
+      {{"-h", "--json"}, "option -h does nothing with --json"},
+      {{"--records", "--si"}, "option --si does nothing with --records"},
+      {{"-c", "90"}, "option -c does nothing without --check"},
+      {{"--json", "-w80"}, "option -w does nothing with --json"},
+      {{"--check", "-i"}, "option -i does nothing with --check"},
+      {{"--prometheus", "--total"}, "option --total does nothing with --prometheus"},
+      // Combinations df refuses.
+      {{"-P", "--output=size"}, "options -P and --output cannot be combined"},
+      {{"--output", "-i"}, "options -i and --output cannot be combined"},
+      {{"-T", "--output=size"}, "options -T and --output cannot be combined"},
+      {{"-t", "tmpfs", "-x", "tmpfs"}, "the file system type 'tmpfs' is both selected and excluded"},
+      {{"--record", "-w", "80"}, "option -w does nothing with --record"},
+      {{"--usage", "--check"}, "--usage and --check cannot be combined"},
+      {{"--usage", "/a", "/b"}, "--usage takes one PATH at most"},
+      {{"--depth", "x"}, "option --depth takes a whole number from 0 to 1000, not 'x'"},
+      {{"--depth"}, "option --depth takes a whole number from 0 to 1000, not ''"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -176,11 +234,14 @@ TEST(DrivesOptions, NamesWhatIsWrongWithTheCommandLine) {
 
 TEST(DrivesOptions, HelpNamesEveryOption) {
   const std::string_view help = DrivesHelpText();
-  for (std::string_view option : {"--records",        "--json",       "--all",       "--tab-file FILE",
-                                  "--warning N",      "--help",       "--version",   "NO_COLOR",
-                                  "--human-readable", "--si",         "--type TYPE", "--exclude-type TYPE",
-                                  "--output",         "--prometheus", "--check",     "--critical N",
-                                  "TERM=dumb",        "PATH",         "--record",    "fullin"})
+  for (std::string_view option : {"--records",        "--json",        "--all",        "--tab-file FILE",
+                                  "--warning N",      "--help",        "--version",    "NO_COLOR",
+                                  "--human-readable", "--si",          "--type TYPE",  "--exclude-type TYPE",
+                                  "--output",         "--prometheus",  "--check",      "--critical N",
+                                  "TERM=dumb",        "PATH",          "--block-size", "--inodes",
+                                  "--print-type",     "--portability", "--total",      "--local",
+                                  "itotal",           "ipcent",        "--record",     "fullin",
+                                  "--timeout",        "--usage",       "--depth N"})
     EXPECT_NE(help.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(help.starts_with("Usage: quarvelin-drives"));
   EXPECT_TRUE(help.ends_with("\n"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,10 +71,26 @@ TEST(CheckDrives, StatusesFollowTheLevelsAndUnreachableIsCritical) {
 TEST(CheckDrives, PerformanceDataGivesUsedBytesLevelsAndTotal) {
   const CheckReport report = CheckDrives(Survey({'C', 'D', 'G', 'Z'}), 80, 90);
   const std::string data = report.text.substr(report.text.find(" | ") + 3);
-  // Quotes in a label are doubled, "=" cannot stand in one; unmeasured drives have no figures.
+  // Labels are mount points, not letters; quotes in a label are doubled, "=" cannot stand in one;
+  // values are in bytes; unmeasured drives have no figures.
   EXPECT_EQ(data,
-            "'C: /'=52428800;83886080;94371840;0;104857600 "
-            "'D: /it''s_here'=78643200;83886080;94371840;0;104857600\n");
+            "'/'=52428800B;83886080;94371840;0;104857600 "
+            "'/it''s_here'=78643200B;83886080;94371840;0;104857600\n");
+}
+
+TEST(CheckDrives, HostileMountPointsCannotMoveThePerfDataOrTheTerminal) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 100 * kMiB, 3 * kMiB, "", "ext4"}, "/x/pipe|x"),
+      At({'D', kDriveFixed, kEntryFound, 100 * kMiB, 3 * kMiB, "", "ext4"},
+         "/c1\xc2\x9b"
+         "2J\x9b\xe2\x80\xae"
+         "x\n"),
+  };
+  const CheckReport report = CheckDrives(SurveyDrives(machine, false), 80, 90);
+  EXPECT_EQ(report.text,
+            "DRIVES CRITICAL - C: /x/pipe?x 97% used, D: /c1?2J??x? 97% used | "
+            "'/x/pipe?x'=101711872B;83886080;94371840;0;104857600 "
+            "'/c1?2J??x?'=101711872B;83886080;94371840;0;104857600\n");
 }
 
 TEST(CheckDrives, UnknownNamesTheReasonOnOneLine) {
@@ -89,32 +106,56 @@ TEST(Prometheus, StrictlyValidWithExactBytesAndEscapedLabels) {
       At({'G', kDriveFixed, kEntryFound, std::nullopt, std::nullopt, "", "ext4"}, "/gone"),
       At({'Z', kDriveRemote, kDeviceGone, 0, 0, "", "nfs4"}, "/mnt/share"),
   };
-  const std::string text = FormatPrometheus(SurveyDrives(machine, false));
+  const auto writtenAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1734480000042));
+  DriveSurvey survey = SurveyDrives(machine, false);
+  survey.rows[0].inodes = DriveInodes{1000, 250};
+  survey.rows[0].readOnly = true;
+  const std::string text = FormatPrometheus(survey, writtenAt);
   const auto parse = testing::ParsePrometheusText(text);
   ASSERT_EQ(parse.error, "") << text;
-  for (const char* name : {"quarvelin_drive_size_bytes", "quarvelin_drive_free_bytes", "quarvelin_drive_avail_bytes",
-                           "quarvelin_drive_used_bytes", "quarvelin_drive_unreachable"})
+  for (const char* name : {"quarvelin_drive_info", "quarvelin_drive_size_bytes", "quarvelin_drive_free_bytes",
+                           "quarvelin_drive_avail_bytes", "quarvelin_drive_used_bytes", "quarvelin_drive_files",
+                           "quarvelin_drive_files_free", "quarvelin_drive_readonly", "quarvelin_drive_unreachable",
+                           "quarvelin_drives_last_run_timestamp_seconds"})
     EXPECT_EQ(parse.types.at(name), "gauge") << name;
 
-  std::map<std::string, double> values;  // name and drive -> value
+  std::map<std::string, double> values;  // name and mount point -> value
+  const std::string hostile = "/mnt/a\"b\\c\nd\xef\xbf\xbd";
   for (const auto& sample : parse.samples) {
-    EXPECT_EQ(sample.labels.size(), 4u);
-    values[sample.name + " " + sample.labels.at("drive")] = sample.value;
-    if (sample.labels.at("drive") == "D:") {
-      EXPECT_EQ(sample.labels.at("mountpoint"), "/mnt/a\"b\\c\nd\xef\xbf\xbd");
-      EXPECT_EQ(sample.labels.at("kind"), "RAM Disk");
+    if (sample.name == "quarvelin_drives_last_run_timestamp_seconds") {
+      EXPECT_TRUE(sample.labels.empty());
+      EXPECT_EQ(sample.valueText, "1734480000.042");
+      continue;
+    }
+    // Series are named by what stays when letters move: the letter is only on the info series.
+    const bool info = sample.name == "quarvelin_drive_info";
+    EXPECT_EQ(sample.labels.size(), info ? 6u : 3u) << sample.name;
+    EXPECT_EQ(sample.labels.count("drive"), info ? 1u : 0u) << sample.name;
+    values[sample.name + " " + sample.labels.at("mountpoint")] = sample.value;
+    if (sample.labels.at("mountpoint") == hostile) {
       EXPECT_EQ(sample.labels.at("fstype"), "tmpfs");
+      if (info) {
+        EXPECT_EQ(sample.labels.at("kind"), "RAM Disk");
+        EXPECT_EQ(sample.labels.at("drive"), "D:");
+      }
     }
   }
-  EXPECT_EQ(values.at("quarvelin_drive_size_bytes C:"), 1000 * kMiB + 512);
-  EXPECT_EQ(values.at("quarvelin_drive_avail_bytes C:"), 300 * kMiB + 7);
-  EXPECT_EQ(values.at("quarvelin_drive_used_bytes C:"), 700 * kMiB + 505);
-  EXPECT_EQ(values.at("quarvelin_drive_unreachable C:"), 0);
-  EXPECT_EQ(values.at("quarvelin_drive_unreachable Z:"), 1);
-  EXPECT_EQ(values.at("quarvelin_drive_unreachable G:"), 0);
-  // Drives without figures have only the unreachable gauge.
-  EXPECT_EQ(values.count("quarvelin_drive_size_bytes Z:"), 0u);
-  EXPECT_EQ(values.count("quarvelin_drive_size_bytes G:"), 0u);
+  EXPECT_EQ(values.at("quarvelin_drive_info /"), 1);
+  EXPECT_EQ(values.at("quarvelin_drive_size_bytes /"), 1000 * kMiB + 512);
+  EXPECT_EQ(values.at("quarvelin_drive_avail_bytes /"), 300 * kMiB + 7);
+  EXPECT_EQ(values.at("quarvelin_drive_used_bytes /"), 700 * kMiB + 505);
+  EXPECT_EQ(values.at("quarvelin_drive_files /"), 1000);
+  EXPECT_EQ(values.at("quarvelin_drive_files_free /"), 250);
+  EXPECT_EQ(values.at("quarvelin_drive_readonly /"), 1);
+  EXPECT_EQ(values.at("quarvelin_drive_readonly " + hostile), 0);
+  EXPECT_EQ(values.count("quarvelin_drive_files " + hostile), 0u);  // no inode count known
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable /"), 0);
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable /mnt/share"), 1);
+  EXPECT_EQ(values.at("quarvelin_drive_unreachable /gone"), 0);
+  // Drives without figures have only the info and unreachable gauges.
+  EXPECT_EQ(values.count("quarvelin_drive_size_bytes /mnt/share"), 0u);
+  EXPECT_EQ(values.count("quarvelin_drive_size_bytes /gone"), 0u);
+  EXPECT_EQ(values.count("quarvelin_drive_readonly /gone"), 0u);
 
   // The parser itself rejects what the format forbids.
   for (const char* bad : {"x 1\n", "# TYPE x gauge\nx{a=\"\\t\"} 1\n", "# TYPE x gauge\nx{a=\"1\"} 1\nx{a=\"1\"} 2\n",

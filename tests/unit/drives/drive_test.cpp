@@ -49,8 +49,9 @@ TEST(CollectDrives, TypesEachDriveAndKeepsItsRecordExactlyAsBefore) {
   };
   machine.Drive('C').rootFolder = "/";
   machine.Drive('H').rootFolder = "/mnt/nas";
-  machine.origins['C'] = {"31", "/dev/sda2", "ext4", 0x802, "0f1e-uuid", 26 * kGiB};
-  machine.origins['H'] = {"44", "//nas/share", "cifs", 0x30, "", std::nullopt};
+  machine.origins['C'] = {"31", "/dev/sda2", "ext4", 0x802, "0f1e-uuid", 26 * kGiB, DriveInodes{1000, 250}, true};
+  // Figures the mount gave before it stopped answering are not the drive's now.
+  machine.origins['H'] = {"44", "//nas/share", "cifs", 0x30, "", std::nullopt, DriveInodes{10, 5}, true};
   const std::vector<Drive> drives = Collect(machine);
   ASSERT_EQ(drives.size(), 2u);
 
@@ -67,6 +68,9 @@ TEST(CollectDrives, TypesEachDriveAndKeepsItsRecordExactlyAsBefore) {
   EXPECT_EQ(c.bytes->free, 26 * kGiB);
   EXPECT_EQ(c.UsedShare(), 75);
   EXPECT_TRUE(c.Fixed());
+  ASSERT_TRUE(c.inodes.has_value());
+  EXPECT_EQ(c.inodes->Used(), 750);
+  EXPECT_TRUE(c.readOnly);
   EXPECT_EQ(DriveRecordOf(c), "C:,3,/,ext4,1234-ABCD,104857600,26214400,25");
 
   // An unreachable drive keeps the file system type its mount table gives, in the record too.
@@ -75,6 +79,8 @@ TEST(CollectDrives, TypesEachDriveAndKeepsItsRecordExactlyAsBefore) {
   EXPECT_FALSE(h.Openable());
   EXPECT_FALSE(h.Measurable());
   EXPECT_EQ(h.fileSystem, "cifs");
+  EXPECT_FALSE(h.inodes.has_value());
+  EXPECT_FALSE(h.readOnly);
   EXPECT_EQ(DriveRecordOf(h), "H:,-4,,cifs,,0,0,100");
 }
 
@@ -108,7 +114,7 @@ TEST(CollectDrives, DrivesAfterZComeLastWithoutALetterOrARecord) {
 // Entries of an earlier pass are filled afresh, with nothing of the drive they held before.
 TEST(CollectDrives, ReusedEntriesKeepNothingOfTheirEarlierDrive) {
   ScriptedDriveSystem machine{{'C', kDriveFixed, kEntryFound, 4096, 1024, "SYS", "NTFS", 9}};
-  machine.origins['C'] = {"5", "/dev/x", "ntfs3", 1, "UUID-1", 100};
+  machine.origins['C'] = {"5", "/dev/x", "ntfs3", 1, "UUID-1", 100, DriveInodes{64, 32}, true};
   std::vector<Drive> drives;
   CollectDrives(machine, drives, false, false);
   machine.Add({'C', kDriveRemote, kBadNetPath});
@@ -121,6 +127,8 @@ TEST(CollectDrives, ReusedEntriesKeepNothingOfTheirEarlierDrive) {
   EXPECT_EQ(drives[0].uuid, "");
   EXPECT_EQ(drives[0].source, "");
   EXPECT_FALSE(drives[0].bytes.has_value());
+  EXPECT_FALSE(drives[0].inodes.has_value());
+  EXPECT_FALSE(drives[0].readOnly);
   EXPECT_EQ(DriveRecordOf(drives[0]), "C:,-4,,,,0,0,100");
 }
 

@@ -61,6 +61,55 @@ TEST(ProbeMessages, RequestsComeOutAsTheyWentIn) {
   EXPECT_FALSE(reader.Broken());
 }
 
+TEST(ProbeMessages, PathLookUpsInodesAndReadOnlyComeOutAsTheyWentIn) {
+  std::string message;
+  BeginRequests(message, {3, 500});
+  AddRequest(message, 0, {"/srv/link/../data", 0, {}, ProbeKind::kPath});
+  ProbeMessageReader requests(message);
+  ProbeRequestHeader requestHeader;
+  ASSERT_TRUE(requests.ReadHeader(requestHeader));
+  int slot = -1;
+  MountProbeRequest request;
+  ASSERT_TRUE(requests.ReadRequest(slot, request));
+  EXPECT_EQ(request.kind, ProbeKind::kPath);
+  EXPECT_EQ(request.target, "/srv/link/../data");
+  // A kind this build does not know makes the message broken.
+  message.back() = 7;
+  ProbeMessageReader unknown(message);
+  ASSERT_TRUE(unknown.ReadHeader(requestHeader));
+  EXPECT_FALSE(unknown.ReadRequest(slot, request));
+  EXPECT_TRUE(unknown.Broken());
+
+  MountProbeResult found;
+  found.resolvedPath = "/mnt/data";
+  found.pathDevice = 0x0801;
+  found.files = 1000;
+  found.filesFree = 7;
+  found.readOnly = true;
+  MountProbeResult missing;
+  missing.pathError = 2;
+  BeginAnswers(message, {3, -1});
+  AddAnswer(message, 0, found);
+  AddAnswer(message, 1, missing);
+  ProbeMessageReader answers(message);
+  ProbeAnswerHeader answerHeader;
+  ASSERT_TRUE(answers.ReadHeader(answerHeader));
+  MountProbeResult result;
+  ASSERT_TRUE(answers.ReadAnswer(slot, result));
+  EXPECT_EQ(result.resolvedPath, "/mnt/data");
+  EXPECT_EQ(result.pathDevice, 0x0801u);
+  EXPECT_EQ(result.files, 1000);
+  EXPECT_EQ(result.filesFree, 7);
+  EXPECT_TRUE(result.readOnly);
+  EXPECT_EQ(result.pathError, 0);
+  ASSERT_TRUE(answers.ReadAnswer(slot, result));
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(result.pathError, 2);
+  EXPECT_FALSE(result.readOnly);
+  EXPECT_FALSE(answers.ReadAnswer(slot, result));
+  EXPECT_FALSE(answers.Broken());
+}
+
 TEST(ProbeMessages, AnswersComeOutAsTheyWentIn) {
   const std::string message = TwoAnswers();
   ProbeMessageReader reader(message);
