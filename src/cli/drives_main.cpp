@@ -227,6 +227,20 @@ int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOption
   return quarvelin::RunDriveUsage(drive, style);
 }
 
+// Mounts beyond Z: get no letter and are not surveyed: never left out without a word. A check that
+// cannot see every drive is not OK: it warns, naming how many it could not see.
+void TellMountsWithoutLetter(std::size_t count, bool check, Printed& printed) {
+  const std::string what = std::to_string(count) + (count == 1 ? " mount" : " mounts") + " after Z: ";
+  if (!check) {
+    SayError(what + "got no drive letter and " + (count == 1 ? "is" : "are") + " not listed");
+    return;
+  }
+  constexpr std::string_view kOk = "DRIVES OK - ";
+  if (!printed.text.starts_with(kOk)) return;
+  printed.text = "DRIVES WARNING - " + what + "not checked, " + printed.text.substr(kOk.size());
+  printed.status = static_cast<int>(quarvelin::CheckStatus::kWarning);
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits(options.timeoutMs));
@@ -270,6 +284,8 @@ int Run(const quarvelin::DrivesOptions& options) {
   }
   Printed printed = Output(survey, options, settings, pathProblems);
   if (!check && !pathProblems.empty()) printed.status = kUsageStatus;
+  if (const std::size_t unlettered = system.MountsWithoutLetter(); unlettered > 0 && options.paths.empty())
+    TellMountsWithoutLetter(unlettered, check, printed);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

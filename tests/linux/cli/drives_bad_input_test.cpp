@@ -158,5 +158,27 @@ TEST(DrivesProgramHelper, ATableNearItsSizeLimitLeavesTheDrivesTheirWait) {
   EXPECT_EQ(run.err, "");
 }
 
+// Mounts beyond Z: get no letter: the table says how many it leaves out, and a check that cannot
+// see them all is not OK.
+TEST(DrivesProgramHelper, MountsAfterZAreNeverLeftOutWithoutAWord) {
+  testing::TempFolder folder;
+  const std::string table = (folder.Path() / "thirty.mountinfo").string();
+  const std::string root = RootLine();
+  ASSERT_NE(root, "");
+  {
+    std::ofstream out(table);
+    out << root;
+    for (int n = 0; n < 30; ++n)
+      out << std::to_string(500 + n) << " 1 0:" << std::to_string(500 + n) << " / /nowhere/m" << n
+          << " rw,relatime shared:1 - tmpfs tmpfs rw\n";
+  }
+  ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--tab-file", table}, ChildEnvironment());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "quarvelin-drives: 7 mounts after Z: got no drive letter and are not listed\n");
+  run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "--tab-file", table}, ChildEnvironment());
+  EXPECT_EQ(run.exitStatus, 1) << run.out;
+  EXPECT_TRUE(run.out.starts_with("DRIVES WARNING - 7 mounts after Z: not checked, ")) << run.out;
+}
+
 }  // namespace
 }  // namespace quarvelin
