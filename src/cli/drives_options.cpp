@@ -458,4 +458,13 @@ bool AsksForCheck(std::span<const std::string_view> arguments) {
 
 std::string_view DrivesHelpText() { return kHelp; }
 
+std::vector<std::string> DrivesOptionSpellings() {
+  std::vector<std::string> spellings;
+  for (const OptionEntry& option : kOptions) {
+    if (option.shortName != '\0') spellings.push_back(std::string{'-', option.shortName});
+    if (!option.longName.empty()) spellings.emplace_back(option.longName);
+  }
+  return spellings;
+}
+
 }  // namespace quarvelin

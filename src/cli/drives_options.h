@@ -60,4 +60,8 @@ bool AsksForCheck(std::span<const std::string_view> arguments);
 // The text of --help.
 std::string_view DrivesHelpText();
 
+// Every option as it is spelled on a command line ("-h", "--human-readable", ...), from the table
+// that defines them: what --help and the manual page must each name.
+std::vector<std::string> DrivesOptionSpellings();
+
 }  // namespace quarvelin

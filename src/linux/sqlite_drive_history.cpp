@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 
 #include "linux/history_folder.h"
@@ -154,6 +155,21 @@ bool SqliteDriveHistory::Ready() {
   return db_ != nullptr;
 }
 
+// Makes the tables and turns WAL on. Two writers opening a new file at once can meet here where
+// SQLite answers "busy" without waiting (a change of journal mode, a lock it cannot wait for
+// without a deadlock): tried again until the busy timeout has passed.
+SqlResult SqliteDriveHistory::SetUp(sqlite3* db) {
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  SqlResult result;
+  for (int waited = 0; waited <= kBusyTimeoutMs; waited += static_cast<int>(kPause.count())) {
+    result = Execute(db, kSchema);
+    const int primary = result.code & 0xFF;
+    if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return result;
+    std::this_thread::sleep_for(kPause);
+  }
+  return result;
+}
+
 SqlResult SqliteDriveHistory::Open() {
   foldedHour_ = -1;
   if (const std::string refused = PreparePrivateFolder(folder_); !refused.empty()) return {SQLITE_CANTOPEN, refused};
@@ -165,7 +181,7 @@ SqlResult SqliteDriveHistory::Open() {
   Database db(raw);
   if (code != SQLITE_OK) return ResultOf(db.get(), code);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  SqlResult result = Execute(db.get(), kSchema);
+  SqlResult result = SetUp(db.get());
   if (result.Ok()) db_ = std::move(db);
   return result;
 }

@@ -41,6 +41,7 @@ class SqliteDriveHistory final : public DriveHistory {
  private:
   bool Ready();
   SqlResult Open();
+  static SqlResult SetUp(sqlite3* db);
   SqlResult Store(std::span<const DriveSpace> drives, std::int64_t now);
   SqlResult Fold(std::int64_t now);
   SqlResult Read(const std::string& key, std::int64_t since, std::vector<SpaceSample>& samples);
