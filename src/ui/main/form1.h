@@ -260,7 +260,7 @@ class TForm1 : public Form, public SettingsTarget {
   bool showHidden_ = false;
   // Once a minute: a sample of every drive into the history, and the forecasts it gives.
   Timer* historyTimer_ = nullptr;
-  std::map<std::string, std::string, std::less<>> forecasts_;  // forecast text by history key
+  std::map<std::string, std::string, std::less<>> forecasts_;  // forecast text by drive identity
   FillAlerts fillAlerts_;
   // The drives could not be measured at all, and the user has been told.
   bool measuringFailureShown_ = false;

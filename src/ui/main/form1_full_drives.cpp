@@ -21,10 +21,12 @@ void TForm1::TellFullDrives() {
 void TForm1::RecordHistorySample() {
   if (machine_.history == nullptr) return;
   std::vector<DriveSpace> spaces;
+  std::vector<const Drive*> sampled;  // the drive of each sample
   for (const Drive& drive : drives_) {
     if (!drive.Measurable()) continue;
     spaces.push_back({DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
                       static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))});
+    sampled.push_back(&drive);
   }
   machine_.history->Record(spaces);
   if (const std::string notice = machine_.history->TakeNotice(); !notice.empty()) {
@@ -34,16 +36,14 @@ void TForm1::RecordHistorySample() {
   }
   forecasts_.clear();
   for (std::size_t i = 0; i < spaces.size(); ++i) {
+    const Drive& drive = *sampled[i];
     const FillForecast forecast = ForecastOfDrive(*machine_.history, spaces[i].key);
-    forecasts_[spaces[i].key] = FillForecastText(forecast);
+    forecasts_[drive.identity] = FillForecastText(forecast);
     if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
       continue;
-    const Drive* drive = nullptr;
-    for (const Drive& listed : drives_)
-      if (listed.Measurable() && DriveHistoryKey(listed) == spaces[i].key) drive = &listed;
-    if (drive != nullptr && machine_.notifier != nullptr)
-      machine_.notifier->Notify({FillAlertSummary(drive->Caption(), *forecast.fullInSeconds),
-                                 FullDriveBody(drive->freeKb), NotificationUrgency::kNormal});
+    if (machine_.notifier != nullptr)
+      machine_.notifier->Notify({FillAlertSummary(drive.Caption(), *forecast.fullInSeconds),
+                                 FullDriveBody(drive.freeKb), NotificationUrgency::kNormal});
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "drives/drive.h"
-#include "drives/drive_history_key.h"
 #include "drives/size_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
@@ -144,7 +143,7 @@ void TForm1::ShowDriveNotes(const Drive& drive) {
   if (const std::optional<int> own = drivePreferences_.OwnLevel({drive.uuid, drive.mountPoint}))
     notes = OwnLevelPaneLine(*own);
   if (!forecasts_.empty()) {
-    if (const auto found = forecasts_.find(DriveHistoryKey(drive)); found != forecasts_.end()) {
+    if (const auto found = forecasts_.find(drive.identity); found != forecasts_.end()) {
       if (!notes.isEmpty()) notes += QLatin1Char('\n');
       notes += Utf8Text(found->second);
     }
