@@ -353,8 +353,11 @@ TEST(RealMounts, MountsSlowerThanTheStallLimitAreMeasuredWithoutDelayingOthers) 
   LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
   std::map<std::string, bool> measured;
   int stale = 0;
-  // At most about 25 s of passes, one every 500 ms.
-  for (int pass = 0; pass < 50 && !(measured[slow.Target()] && measured[slower.Target()]); ++pass) {
+  // Passes until both were measured, for at most 30 s: a probe of the slower mount makes several
+  // calls of 2.5 s each, and how many passes fit in that time depends on the machine.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int pass = 0;
+       std::chrono::steady_clock::now() < giveUpAt && !(measured[slow.Target()] && measured[slower.Target()]); ++pass) {
     std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
     const std::string freeKb = FreeKbNow(ram.Target());
     const std::string ramRecord = RecordOf(drives, ram.Target());
