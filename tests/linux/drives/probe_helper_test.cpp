@@ -133,13 +133,20 @@ class ProbeHelperTest : public ::testing::Test {
   TempFolder folder;
   Table table{folder};
   SetProbeClock clock;
+
+  // On the test's clock, with claims and notes of its own: no other run's probes of the same
+  // mount ids (those of the scripted table are made up) hold these back.
+  void Prepare(LinuxDriveSystem& drives) {
+    drives.KeepProbeTimeWith(clock);
+    drives.KeepStuckHelperNotesIn(folder.Path().string());
+  }
 };
 
 TEST_F(ProbeHelperTest, OneHelperAnswersEveryPassAndNoThreadIsAdded) {
   const std::size_t threads = ThreadCount();
   table.Write({"/a", "/bbb", "/dead/x"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   const std::map<std::string, std::string> expected{
       {"/a", Measured("/a")}, {"/bbb", Measured("/bbb")}, {"/dead/x", kUnreachable}};
   EXPECT_EQ(Survey(drives), expected);
@@ -163,7 +170,7 @@ TEST_F(ProbeHelperTest, LateFiguresLastTwoPeriodsAndASilentMountIsUnreachableAft
   ProbeLimits limits = SetClockLimits();
   limits.unreachableAfter = milliseconds(5000);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   gate.Let(2000);
   EXPECT_EQ(Survey(drives).at(gate.Target()), gate.Expected());
   // Passes a period apart, each asking the mount again; no answer comes.
@@ -194,7 +201,7 @@ TEST_F(ProbeHelperTest, ADeadMountTurnsUnreachableWhileTheMountsAfterItStillAnsw
   ProbeLimits limits = SetClockLimits();
   limits.unreachableAfter = milliseconds(1500);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   auto records = Survey(drives);
   EXPECT_EQ(records.at("/a"), Measured("/a"));
   EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
@@ -211,7 +218,7 @@ TEST_F(ProbeHelperTest, ADeadMountTurnsUnreachableWhileTheMountsAfterItStillAnsw
 TEST_F(ProbeHelperTest, AHelperKilledFromOutsideIsReplacedAtTheNextPass) {
   table.Write({"/a", "/bbb"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   const pid_t first = drives.ProbeHelperPid();
   ASSERT_GT(first, 0);
@@ -232,7 +239,7 @@ TEST_F(ProbeHelperTest, AHelperKilledFromOutsideIsReplacedAtTheNextPass) {
 TEST_F(ProbeHelperTest, AHelperThatEndsWhileThereIsNothingToAskIsStillReaped) {
   table.Write({"/a"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   const pid_t helper = drives.ProbeHelperPid();
   ASSERT_GT(helper, 0);
@@ -270,7 +277,7 @@ TEST_F(ProbeHelperTest, AHelperThatEndsAtOnceIsReportedAndRestartedAtMostOncePer
   ProbeLimits limits;
   limits.restartBackoffLimit = milliseconds(300);
   LinuxDriveSystem drives(table.Path(), helper.string(), limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   EXPECT_EQ(StartsOf(helper), 2u) << "the first pass tries again once before it tells";
   EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " ends before it answers");
@@ -316,7 +323,7 @@ TEST_F(ProbeHelperTest, SlowAndDeadMountsHoldBackNoOtherMountsAnswer) {
   ProbeLimits limits = SetClockLimits();
   limits.unreachableAfter = milliseconds(5000);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   slow.Let(2000);
   Survey(drives);
   int staleAnswers = 0;
@@ -345,7 +352,7 @@ TEST_F(ProbeHelperTest, AStoppedHelperIsReplacedAndNoKeptAnswerTurnsUnreachable)
   ProbeLimits limits = SetClockLimits();
   limits.silenceLimit = milliseconds(1500);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   const pid_t stopped = drives.ProbeHelperPid();
   ASSERT_GT(stopped, 0);
@@ -418,6 +425,7 @@ TEST_F(ProbeHelperTest, AHelperThatBreaksTheProtocolIsAMeasuringFailureAndItsRes
     SetProbeClock brokenClock(milliseconds(100));
     LinuxDriveSystem drives(table.Path(), helper.string());
     drives.KeepProbeTimeWith(brokenClock);
+    drives.KeepStuckHelperNotesIn(folder.Path().string());
     std::map<std::string, std::string> records;
     // A silent helper is told at its second silence (1.5 s each); the others at their first word.
     EXPECT_TRUE(WithinRealDeadline([&] {
@@ -448,7 +456,7 @@ TEST_F(ProbeHelperTest, AMountSlowerThanTheStallLimitIsMeasuredWhileTheOthersSta
   limits.stallLimit = milliseconds(100);
   limits.unreachableAfter = milliseconds(1500);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   // The clock stands still: however long the calls take here, the mount is not found silent.
   EXPECT_TRUE(WithinRealDeadline([&] {
@@ -470,7 +478,7 @@ TEST_F(ProbeHelperTest, HelpersKilledOftenShowNoOldFiguresAsCurrent) {
   limits.stallLimit = milliseconds(100);
   limits.shortestPeriod = milliseconds(100);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  drives.KeepProbeTimeWith(clock);
+  Prepare(drives);
   Survey(drives);
   std::vector<std::string> shown;  // what each pass should show: the fresh figures of passes back
   int kills = 0;
