@@ -20,7 +20,7 @@ namespace quarvelin {
 struct ProbeLimits {
   // The most a pass waits for answers in total, however many mounts are slow or dead; with
   // reading the mount table, writing the records and a busy machine's scheduling delays, a pass
-  // holds its caller under 50 ms.
+  // holds its caller under 50 ms (bench/window_pass_bench.cpp measures how long).
   std::chrono::milliseconds passBudget{40};
   // The first pass may wait this long, so that the first window shows real figures.
   std::chrono::milliseconds firstPassWait{1500};
