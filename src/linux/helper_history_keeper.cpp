@@ -133,7 +133,8 @@ void HelperHistoryKeeper::Receive() {
     std::size_t size = 0;
     const auto received = helper_->TryReceive(buffer_, size);
     if (received == ProbeHelperProcess::Received::kNothing) return;
-    if (received == ProbeHelperProcess::Received::kEnded) return GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
+    if (received == ProbeHelperProcess::Received::kEnded)
+      return GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
     if (received == ProbeHelperProcess::Received::kOversized ||
         !DecodeHistoryAnswer(std::string_view(buffer_.data(), size), answer) || sent_.empty() ||
         answer.ticket != sent_.front())

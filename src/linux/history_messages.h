@@ -18,11 +18,11 @@ enum class HistoryRequestType : std::uint8_t { kRecord = 1, kSeries = 2 };
 struct HistoryRequest {
   HistoryRequestType type = HistoryRequestType::kRecord;
   std::uint64_t ticket = 0;
-  std::int64_t time = 0;         // the program's clock when asked: the sample's time, or "now"
-  std::string folder;            // where the history lies
+  std::int64_t time = 0;           // the program's clock when asked: the sample's time, or "now"
+  std::string folder;              // where the history lies
   std::vector<DriveSpace> drives;  // kRecord
-  std::string key;               // kSeries
-  std::int64_t span = 0;         // kSeries: seconds back from `time`
+  std::string key;                 // kSeries
+  std::int64_t span = 0;           // kSeries: seconds back from `time`
 };
 
 std::string EncodeHistoryRequest(const HistoryRequest& request);
@@ -36,8 +36,8 @@ constexpr std::uint32_t kMostSamplesPerAnswer = 4096;
 struct HistoryAnswer {
   HistoryAnswerType type = HistoryAnswerType::kForecasts;
   std::uint64_t ticket = 0;
-  std::string status;  // the history's Status()
-  std::string notice;  // its TakeNotice()
+  std::string status;                   // the history's Status()
+  std::string notice;                   // its TakeNotice()
   std::vector<FillForecast> forecasts;  // kForecasts: one per drive of the request
   std::int64_t now = 0;                 // kSeries
   FillForecast forecast;                // kSeries

@@ -56,8 +56,8 @@ void TForm1::TakeHistoryNews() {
         !forecast.fullInSeconds)
       continue;
     if (machine_.notifier != nullptr)
-      machine_.notifier->Notify({FillAlertSummary(drive.caption, *forecast.fullInSeconds),
-                                 FullDriveBody(drive.freeKb), NotificationUrgency::kNormal});
+      machine_.notifier->Notify({FillAlertSummary(drive.caption, *forecast.fullInSeconds), FullDriveBody(drive.freeKb),
+                                 NotificationUrgency::kNormal});
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }

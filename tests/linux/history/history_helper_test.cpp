@@ -2,8 +2,6 @@
 // tmpfs; a state folder on a FUSE mount that never answers pauses the history once and holds
 // nothing of the caller; a helper missing or ending at once is said once, and the samples wait for
 // a helper that works.
-#include "linux/helper_history_keeper.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "history_store.h"
+#include "linux/helper_history_keeper.h"
 
 namespace quarvelin {
 namespace {
