@@ -35,10 +35,11 @@ void TForm1::RecordHistorySample() {
         this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
   }
   forecasts_.clear();
+  ++forecastsMade_;
   for (std::size_t i = 0; i < spaces.size(); ++i) {
     const Drive& drive = *sampled[i];
     const FillForecast forecast = ForecastOfDrive(*machine_.history, spaces[i].key);
-    forecasts_[drive.identity] = FillForecastText(forecast);
+    forecasts_[drive.identity] = {forecast.state == FillState::kFilling, FillForecastText(forecast)};
     if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
       continue;
     if (machine_.notifier != nullptr)
