@@ -14,10 +14,10 @@ namespace {
 
 // D: (/data) holds 4 GiB free of 100 GiB; its history as each case scripts it.
 enum class History {
-  kNone,       // no minute sample taken yet: no forecast at all
-  kFilling,    // six hours losing 1 GiB an hour: full in about 4 hours
-  kSteady,     // six hours without change
-  kTooShort,   // half an hour only
+  kNone,      // no minute sample taken yet: no forecast at all
+  kFilling,   // six hours losing 1 GiB an hour: full in about 4 hours
+  kSteady,    // six hours without change
+  kTooShort,  // half an hour only
 };
 
 constexpr char kDataKey[] = "mount: on /data";
@@ -143,8 +143,9 @@ TEST_F(DriveNotesTest, TheRowReadingTellsWhenTheDriveWillBeFullAndNothingOfOther
   Form1().RecordHistorySample();
   Form1().RefreshData();
   EXPECT_EQ(RowReading(1), before + QStringLiteral(". At this rate full in about 4 hours"));
-  EXPECT_EQ(RowReading(1),
-            QStringLiteral("D:, Fixed, 102 400 MB total, 4 096 MB free, 96 % used. At this rate full in about 4 hours"));
+  EXPECT_EQ(
+      RowReading(1),
+      QStringLiteral("D:, Fixed, 102 400 MB total, 4 096 MB free, 96 % used. At this rate full in about 4 hours"));
   EXPECT_EQ(RowReading(0), QStringLiteral("C: (SYSTEM), Fixed, 40 960 MB total, 10 240 MB free, 75 % used"))
       << "not filling up: nothing said";
 
