@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,10 +62,17 @@ void BM_RefreshData24(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshData24);
 
-double SecondsOfPasses(TForm1& form, int rounds) {
-  const auto start = std::chrono::steady_clock::now();
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of the passes (other programs on a busy machine do not count), in turns.
+double CpuSecondsOfPasses(TForm1& form, int rounds) {
+  const double start = ThreadSeconds();
   for (int i = 0; i < rounds; ++i) form.RefreshData();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 // The same passes while every drive has a forecast (the selected one filling up, with a level of
@@ -92,8 +100,13 @@ void BM_RefreshData24WithNotes(benchmark::State& state) {
   form.RecordHistorySample();
   form.RefreshData();
   for (auto _ : state) form.RefreshData();
-  constexpr int kRounds = 200;
-  state.counters["ratio"] = SecondsOfPasses(form, kRounds) / SecondsOfPasses(plain, kRounds);
+  double withNotes = 0;
+  double without = 0;
+  for (int turn = 0; turn < 20; ++turn) {
+    withNotes += CpuSecondsOfPasses(form, 50);
+    without += CpuSecondsOfPasses(plain, 50);
+  }
+  state.counters["ratio"] = withNotes / without;
 }
 BENCHMARK(BM_RefreshData24WithNotes);
 

@@ -273,6 +273,7 @@ class TForm1 : public Form, public SettingsTarget {
   };
   std::map<std::string, ForecastNote, std::less<>> forecasts_;  // by drive identity
   std::uint64_t forecastsMade_ = 0;                             // how often forecasts_ was made anew
+  bool anyFilling_ = false;                                     // some forecast says when a drive is full
   // What the pane's notes were last made from, so that an unchanged drive makes them not again.
   struct NotesSource {
     std::optional<int> ownLevel;

@@ -36,10 +36,13 @@ void TForm1::RecordHistorySample() {
   }
   forecasts_.clear();
   ++forecastsMade_;
+  anyFilling_ = false;
   for (std::size_t i = 0; i < spaces.size(); ++i) {
     const Drive& drive = *sampled[i];
     const FillForecast forecast = ForecastOfDrive(*machine_.history, spaces[i].key);
-    forecasts_[drive.identity] = {forecast.state == FillState::kFilling, FillForecastText(forecast)};
+    const bool filling = forecast.state == FillState::kFilling;
+    forecasts_[drive.identity] = {filling, FillForecastText(forecast)};
+    anyFilling_ = anyFilling_ || filling;
     if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
       continue;
     if (machine_.notifier != nullptr)

@@ -113,7 +113,7 @@ void TForm1::ShowPaneNote(const QString& note) {
 }
 
 std::string_view TForm1::FillingForecastOf(const Drive& drive) const {
-  if (forecasts_.empty()) return {};
+  if (!anyFilling_) return {};
   const auto found = forecasts_.find(drive.identity);
   if (found == forecasts_.end() || !found->second.filling) return {};
   return found->second.text;
