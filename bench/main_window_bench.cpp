@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,54 @@ void BM_RefreshData24(benchmark::State& state) {
   state.counters["ratio"] = refresh / collect;
 }
 BENCHMARK(BM_RefreshData24);
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of the passes (other programs on a busy machine do not count), in turns.
+double CpuSecondsOfPasses(TForm1& form, int rounds) {
+  const double start = ThreadSeconds();
+  for (int i = 0; i < rounds; ++i) form.RefreshData();
+  return ThreadSeconds() - start;
+}
+
+// The same passes while every drive has a forecast (the selected one filling up, with a level of
+// its own): "ratio" is their time over the passes of a window without forecasts, same run.
+void BM_RefreshData24WithNotes(benchmark::State& state) {
+  testing::ScriptedMachine machine;
+  AddTwentyFourDrives(machine.drives);
+  for (char letter = 'C'; letter <= 'Z'; ++letter) machine.drives.Drive(letter).rootFolder = std::string("/") + letter;
+  TForm1 plain(machine.services);
+  TForm1 form(machine.services);
+  for (TForm1* window : {&plain, &form}) {
+    window->Timer1->Stop();
+    window->Timer_Refresh->Stop();
+    window->RefreshData();
+  }
+  const std::int64_t now = machine.history.now;
+  for (int minute = 360; minute >= 0; minute -= 10) {
+    machine.history.now = now - minute * 60;
+    const DriveSpace space{"mount: on /C", static_cast<std::uint64_t>(10 * kGiB),
+                           static_cast<std::uint64_t>(10 * kGiB / 3 + minute * kGiB / 600)};
+    machine.history.Record(std::span<const DriveSpace>(&space, 1));
+  }
+  machine.history.now = now;
+  form.Preferences().SetOwnLevel({"", "/C"}, 95);
+  form.RecordHistorySample();
+  form.RefreshData();
+  for (auto _ : state) form.RefreshData();
+  double withNotes = 0;
+  double without = 0;
+  for (int turn = 0; turn < 20; ++turn) {
+    withNotes += CpuSecondsOfPasses(form, 50);
+    without += CpuSecondsOfPasses(plain, 50);
+  }
+  state.counters["ratio"] = withNotes / without;
+}
+BENCHMARK(BM_RefreshData24WithNotes);
 
 }  // namespace
 }  // namespace quarvelin

@@ -30,8 +30,8 @@ std::string_view KindNameOfType(std::int64_t typeCode) {
   return KindInfo(KindOfCode(typeCode < 0 ? -typeCode : typeCode)).name;
 }
 
-std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std::int64_t totalKB,
-                            std::int64_t freeKB) {
+std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std::int64_t totalKB, std::int64_t freeKB,
+                            std::string_view forecast) {
   std::string reading(caption);
   reading += ", ";
   if (typeCode == kDriveNoRootDir || typeCode == -kDriveNoRootDir) {
@@ -42,7 +42,9 @@ std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std
   if (typeCode < 0) return reading + ", not reachable";
   if (totalKB <= 0 || freeKB < 0) return reading + ", size unknown";
   reading += ", " + KbText(totalKB) + " total, " + KbText(freeKB) + " free, ";
-  return reading + std::to_string(UsedPercent(freeKB, totalKB)) + " % used";
+  reading += std::to_string(UsedPercent(freeKB, totalKB)) + " % used";
+  if (!forecast.empty()) (reading += ". ") += forecast;
+  return reading;
 }
 
 std::string TotalsRowReading(const FixedTotals& totals) {

@@ -21,8 +21,10 @@ std::string_view KindNameOfType(std::int64_t typeCode);
 
 // What a screen reader says for a drive row, e.g. "C: (/), Fixed, 258 019 MB total, 77 959 MB free,
 // 70 % used". An unreachable drive (negative code) says "not reachable", one that cannot be measured
-// "size unknown", one whose folder is gone "folder missing", instead of its sizes.
-std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std::int64_t totalKB, std::int64_t freeKB);
+// "size unknown", one whose folder is gone "folder missing", instead of its sizes. A forecast given
+// follows the sizes as a sentence of its own ("70 % used. At this rate full in about 3 days").
+std::string DriveRowReading(std::string_view caption, std::int64_t typeCode, std::int64_t totalKB, std::int64_t freeKB,
+                            std::string_view forecast = {});
 
 // What a screen reader says for the TOTAL row: "Total of all fixed drives, N MB total, N MB free, N % used".
 std::string TotalsRowReading(const FixedTotals& totals);

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,8 @@ class TForm1 : public Form, public SettingsTarget {
   Label* Label16;  // "Serial Number:"
   Label* Label17;  // the volume serial, XXXX-XXXX
   Bevel* Bevel1;   // the line above Type and Serial Number
+  // In the pane's title row, right of the title: the drive's forecast or its own warning level.
+  Label* DriveNote;
   // Main menu.
   QMenuBar* MainMenu1;            // the menu bar above the client area
   QMenu* File1;                   // "&File"
@@ -231,6 +234,9 @@ class TForm1 : public Form, public SettingsTarget {
   void ShowDriveMenuAtSelection();
   void LeaveOutHiddenDrives();
   void ShowDriveNotes(const Drive& drive);
+  void ShowPaneNote(const QString& note);
+  // The drive's forecast where it says when the drive will be full; empty otherwise.
+  std::string_view FillingForecastOf(const Drive& drive) const;
   int LevelOf(const Drive& drive) const;
   bool HiddenByUser(const Drive& drive) const;
   void ShowPaneTexts(bool open);
@@ -274,7 +280,22 @@ class TForm1 : public Form, public SettingsTarget {
   std::vector<SampledDrive> sampledDrives_;
   std::uint64_t sampleTicket_ = 0;
   std::vector<FillForecast> sampleForecasts_;
-  std::map<std::string, std::string, std::less<>> forecasts_;  // forecast text by drive identity
+  // A drive's forecast as the pane and the row's reading give it.
+  struct ForecastNote {
+    bool filling = false;  // it says when the drive will be full
+    std::string text;
+  };
+  std::map<std::string, ForecastNote, std::less<>> forecasts_;  // by drive identity
+  std::uint64_t forecastsMade_ = 0;                             // how often forecasts_ was made anew
+  bool anyFilling_ = false;                                     // some forecast says when a drive is full
+  // What the pane's notes were last made from, so that an unchanged drive makes them not again.
+  struct NotesSource {
+    std::optional<int> ownLevel;
+    const ForecastNote* forecast = nullptr;
+    std::uint64_t forecastsMade = 0;
+    bool operator==(const NotesSource&) const = default;
+  };
+  std::optional<NotesSource> notesShown_;  // none: the pane shows no drive's notes
   FillAlerts fillAlerts_;
   // The drives could not be measured at all, and the user has been told.
   bool measuringFailureShown_ = false;

@@ -48,10 +48,14 @@ void TForm1::TakeHistoryNews() {
       sampleForecasts_.size() != sampledDrives_.size())
     return;
   forecasts_.clear();
+  ++forecastsMade_;
+  anyFilling_ = false;
   for (std::size_t i = 0; i < sampledDrives_.size(); ++i) {
     const SampledDrive& drive = sampledDrives_[i];
     const FillForecast& forecast = sampleForecasts_[i];
-    forecasts_[drive.identity] = FillForecastText(forecast);
+    const bool filling = forecast.state == FillState::kFilling;
+    forecasts_[drive.identity] = {filling, FillForecastText(forecast)};
+    anyFilling_ = anyFilling_ || filling;
     if (!fillAlerts_.Judge(drive.space.key, forecast, drive.space.total, drive.space.available) ||
         !forecast.fullInSeconds)
       continue;

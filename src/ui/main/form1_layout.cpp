@@ -216,6 +216,9 @@ void TForm1::CreateDetailsPane() {
                       {273, 94, 53, 13}, true, Qt::AlignRight);
   Bevel1 = Named(new Bevel(Bevel::Shape::kTopLine, pane), "Bevel1");
   Bevel1->setGeometry(9, 88, 320, 2);
+  // The title row's room right of the title, above the frame's line; shown only with a note.
+  DriveNote = MakeLabel(pane, "DriveNote", "", {120, 0, 210, 15}, false, Qt::AlignRight, ControlFont(11, false));
+  DriveNote->hide();
   // Screen readers read each value with its caption: "Total Space:" "270 553 174 016 bytes, 258 019 MB".
   Label5->SetReadAs(Label1, Label8);
   Label6->SetReadAs(Label2, Label9);

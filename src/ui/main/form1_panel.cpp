@@ -1,6 +1,7 @@
 // The details panel: one drive, or all fixed drives together.
 #include "drives/size_texts.h"
 #include "ui/controls/utf8_text.h"
+#include "ui/drive_level/drive_level_dialog.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/fitted_heading.h"
 #include "ui/main/form1.h"
@@ -66,6 +67,8 @@ void TForm1::FillTotalsPanel() {
   Gauge1->SetValue(fixedTotals_.utilizationPercent);
   Gauge1->SetDescription(QString());  // the warning level plays no part for the totals
   if (!Gauge1->toolTip().isEmpty()) Gauge1->setToolTip(QString());
+  notesShown_.reset();
+  ShowPaneNote(QString());
   Label5->SetText(Utf8Text(BytesText(fixedTotals_.totalKB)));
   Label6->SetText(Utf8Text(BytesText(fixedTotals_.usedKB)));
   Label7->SetText(Utf8Text(BytesText(fixedTotals_.freeKB)));
@@ -77,6 +80,43 @@ void TForm1::FillTotalsPanel() {
   Label15->SetText(QString());
   Label16->setEnabled(false);
   Label17->SetText(QString());
+}
+
+// The drive's own warning level and its forecast: all of it in the gauge's hint, the most pressing
+// line in the pane's title row: the drive filling up, else its own level, else what the forecast
+// says. Made again only when one of them has changed.
+void TForm1::ShowDriveNotes(const Drive& drive) {
+  NotesSource source{drivePreferences_.OwnLevel({drive.uuid, drive.mountPoint}), nullptr, forecastsMade_};
+  if (!forecasts_.empty()) {
+    if (const auto found = forecasts_.find(drive.identity); found != forecasts_.end()) source.forecast = &found->second;
+  }
+  if (notesShown_ == source) return;
+  notesShown_ = source;
+  const QString ownLine = source.ownLevel ? OwnLevelPaneLine(*source.ownLevel) : QString();
+  const QString forecastLine = source.forecast != nullptr ? Utf8Text(source.forecast->text) : QString();
+  QString all = ownLine;
+  if (!all.isEmpty() && !forecastLine.isEmpty()) all += QLatin1Char('\n');
+  all += forecastLine;
+  if (Gauge1->toolTip() != all) Gauge1->setToolTip(all);
+  const bool filling = source.forecast != nullptr && source.forecast->filling;
+  ShowPaneNote(filling || ownLine.isEmpty() ? forecastLine : ownLine);
+}
+
+// The title row's note, shortened to its room; its hint and screen readers give it whole.
+void TForm1::ShowPaneNote(const QString& note) {
+  if (note == DriveNote->toolTip()) return;
+  DriveNote->setToolTip(note);
+  DriveNote->setAccessibleName(note);
+  DriveNote->setAccessibleDescription(note);
+  DriveNote->SetText(DriveNote->fontMetrics().elidedText(note, Qt::ElideRight, DriveNote->width()));
+  DriveNote->setVisible(!note.isEmpty());
+}
+
+std::string_view TForm1::FillingForecastOf(const Drive& drive) const {
+  if (!anyFilling_) return {};
+  const auto found = forecasts_.find(drive.identity);
+  if (found == forecasts_.end() || !found->second.filling) return {};
+  return found->second.text;
 }
 
 }  // namespace quarvelin

@@ -10,7 +10,6 @@
 #include "drives/size_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
-#include "ui/drive_level/drive_level_dialog.h"
 #include "ui/main/drive_row_texts.h"
 #include "ui/main/form1.h"
 
@@ -118,8 +117,11 @@ void TForm1::RefreshRow(int row, const Drive& drive) {
   ListView1->SetSubItem(row, 1, Utf8Text(SizeCellText(drive.freeKb)));
   ListView1->SetIconIndex(row, IconIndexOfType(typeCode));
   // Screen readers get the whole row in words, made afresh only when what it says has changed.
-  ListView1->SetRowReading(row, qHashMulti(0, caption, typeCode, drive.totalKb, drive.freeKb), [&] {
-    return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, drive.totalKb, drive.freeKb));
+  const std::string_view forecast = FillingForecastOf(drive);
+  const std::size_t readingKey =
+      qHashMulti(0, caption, typeCode, drive.totalKb, drive.freeKb, QByteArrayView(forecast));
+  ListView1->SetRowReading(row, readingKey, [&] {
+    return Utf8Text(DriveRowReading(caption.toStdString(), typeCode, drive.totalKb, drive.freeKb, forecast));
   });
   ShowGreyed(*ListView1, row, showHidden_ && HiddenByUser(drive));
   if (ListView1->Selected(row) && !ListView2->Selected(0)) {
@@ -135,20 +137,6 @@ void TForm1::RefreshRow(int row, const Drive& drive) {
 void TForm1::LeaveOutHiddenDrives() {
   if (showHidden_ || !drivePreferences_.AnyHidden()) return;
   std::erase_if(drives_, [this](const Drive& drive) { return HiddenByUser(drive); });
-}
-
-// What the pane has no line for, in the gauge's hint: the drive's own level and its forecast.
-void TForm1::ShowDriveNotes(const Drive& drive) {
-  QString notes;
-  if (const std::optional<int> own = drivePreferences_.OwnLevel({drive.uuid, drive.mountPoint}))
-    notes = OwnLevelPaneLine(*own);
-  if (!forecasts_.empty()) {
-    if (const auto found = forecasts_.find(drive.identity); found != forecasts_.end()) {
-      if (!notes.isEmpty()) notes += QLatin1Char('\n');
-      notes += Utf8Text(found->second);
-    }
-  }
-  if (Gauge1->toolTip() != notes) Gauge1->setToolTip(notes);
 }
 
 const Drive* TForm1::SelectedDrive() const {

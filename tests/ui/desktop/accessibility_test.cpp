@@ -74,6 +74,8 @@ TEST_F(AccessibilityTest, NoNamedControlOfAnyWindowIsLeftWithoutAnAccessibleName
     for (QWidget* control : window->Client()->findChildren<QWidget*>()) {
       const QString name = control->objectName();
       if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || qobject_cast<Bevel*>(control)) continue;
+      // A control kept hidden until it has something to say (the pane's note) is not presented.
+      if (control->testAttribute(Qt::WA_WState_ExplicitShowHide) && control->isHidden()) continue;
       EXPECT_FALSE(AccessibleName(control).trimmed().isEmpty())
           << window->objectName().toStdString() << "." << name.toStdString();
     }
@@ -148,6 +150,18 @@ TEST_F(AccessibilityTest, ALongMountPointIsShortenedInItsMiddleKeepingTheLetterA
   Form1().RefreshData();
   EXPECT_EQ(heading.text(), QStringLiteral("C: (/tmp) - RAM Disk"));
   EXPECT_EQ(AccessibleName(Form1().Label11), heading.text());
+}
+
+TEST_F(AccessibilityTest, ThePanesNoteIsReadWholeAndOnlyWhileItIsShown) {
+  Start();
+  ShowMainWindowOpen();
+  Label& note = *Form1().DriveNote;
+  EXPECT_TRUE(Accessible(&note).state().invisible) << "no note for C:";
+  Form1().Preferences().SetOwnLevel({"", "/"}, 95);
+  Form1().RefreshData();
+  EXPECT_FALSE(Accessible(&note).state().invisible);
+  EXPECT_EQ(AccessibleName(&note), QStringLiteral("Warning level of this drive: 95 %"));
+  EXPECT_EQ(Accessible(&note).role(), QAccessible::StaticText);
 }
 
 TEST_F(AccessibilityTest, ALongSystemNameIsShortenedAtItsEndWithTheWholeNameInTheHint) {

@@ -140,6 +140,7 @@ std::vector<TextPlace> MainWindowTexts(TForm1& f) {
     places.push_back({label->objectName().toStdString(), InWindow(*label, label->rect())});
   }
   places.push_back({"Gauge1", InWindow(*f.Gauge1, f.Gauge1->rect().adjusted(1, 1, -1, -1))});
+  if (!f.DriveNote->isHidden()) places.push_back(OfLabel(*f.DriveNote, "DriveNote"));
   return places;
 }
 
@@ -148,7 +149,9 @@ class ContrastTest : public DesktopTest {
   // The main window shown with its details pane open, its texts checked; its picture.
   QImage ShownMainWindow(const std::string& style) {
     Start();
+    Form1().Preferences().SetOwnLevel({"", "/"}, 95);  // the pane's note shows C:'s own level
     ShowMainWindowOpen();
+    EXPECT_FALSE(Form1().DriveNote->isHidden());
     SCOPED_TRACE(style + " style");
     ExpectReadable(Form1(), MainWindowTexts(Form1()));
     const QImage shot = Form1().grab().toImage();

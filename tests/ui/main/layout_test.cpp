@@ -150,7 +150,7 @@ TEST_F(LayoutTest, LaterControlsLieAboveEarlierOnes) {
   }
   EXPECT_EQ(pane, QStringList({"Bevel2", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8",
                                "Label9", "Label10", "Gauge1", "Label11", "Label14", "Label15", "Label16", "Label17",
-                               "Bevel1"}));
+                               "Bevel1", "DriveNote"}));
   // ListView2 covers the two lowest pixel rows of ListView1.
   QWidget* atOverlap = Form1().Client()->childAt(100, 144);
   ASSERT_NE(atOverlap, nullptr);
