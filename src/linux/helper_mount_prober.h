@@ -65,11 +65,11 @@ class ProbeClaims {
 // Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
 // mount is ever made in this process, and holds the caller at most the pass budget.
 //
-// A pass sends the requests of its mounts in one message to an idle helper (mounts that were slow
-// last), and takes answers while the budget lasts; a helper reports the answers it has while it
-// still works on a slow mount. A helper still busy on a slow mount from an earlier pass keeps
-// only that mount: the others go to another helper, so each mount's figures wait only for its
-// own answer. An answer that comes later is taken at the next pass, so a mount that answers late
+// A pass sends the requests of its mounts to an idle helper (mounts that were slow last), as many
+// as a message holds, the rest to the next idle helper, and takes answers while the budget lasts;
+// a helper reports the answers it has while it still works on a slow mount. A helper still busy
+// on a slow mount from an earlier pass keeps only that mount: the others go to another helper, so each mount's figures
+// wait only for its own answer. An answer that comes later is taken at the next pass, so a mount that answers late
 // keeps its last figures until then, for at most two refresh periods. A mount is unreachable when
 // its own request has gone unanswered for longer than the unreachable limit.
 // When a helper reports a stalled call, the mounts queued behind it go to another helper and the
@@ -100,9 +100,10 @@ class HelperMountProber {
   void BeginPass();
   // Asks for the mount in a slot in this pass; slots are numbered from 0, one per mount, as many
   // as there are mounts (the first use of a higher slot makes room). A new key is a new mount:
-  // what the slot knew is dropped. A mount that a helper of another run is stuck on is unreachable at once and
-  // not asked. A network mount (more likely to hang than a local one) goes after the local ones
-  // in a batch, so that a first pass over dead network mounts holds back no local disk.
+  // what the slot knew is dropped. A mount that a helper of another run is stuck on is
+  // unreachable at once and not asked. A network mount (more likely to hang than a local one)
+  // goes after the local ones in a batch, so that a first pass over dead network mounts holds
+  // back no local disk.
   void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
            bool network = false);
   bool AskedThisPass(int slot) const { return Index(slot) < slots_.size() && slots_[Index(slot)].asked; }
