@@ -239,6 +239,21 @@ void TellDrivesWithoutLetter(const quarvelin::DriveSurvey& survey) {
            (count == 1 ? "is" : "are") + " not listed");
 }
 
+// More drives after Z: than are listed: never left out without a word, and a check that cannot see
+// every drive is not OK: it warns, naming how many it could not see.
+void TellDrivesLeftOut(std::size_t count, bool check, Printed& printed) {
+  const std::string what = std::to_string(count) + (count == 1 ? " mount" : " mounts") + " after Z: ";
+  if (!check) {
+    SayError(what + "beyond the first " + std::to_string(quarvelin::LinuxDriveSystem::kMostDrivesAfterZ) + " " +
+             (count == 1 ? "is" : "are") + " not listed");
+    return;
+  }
+  constexpr std::string_view kOk = "DRIVES OK - ";
+  if (!printed.text.starts_with(kOk)) return;
+  printed.text = "DRIVES WARNING - " + what + "not checked, " + printed.text.substr(kOk.size());
+  printed.status = static_cast<int>(quarvelin::CheckStatus::kWarning);
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits(options.timeoutMs));
@@ -283,6 +298,8 @@ int Run(const quarvelin::DrivesOptions& options) {
   Printed printed = Output(survey, options, settings, pathProblems);
   if (!check && !pathProblems.empty()) printed.status = kUsageStatus;
   if (options.form == quarvelin::OutputForm::kRecords) TellDrivesWithoutLetter(survey);
+  if (const std::size_t leftOut = system.DrivesAfterZLeftOut(); leftOut > 0 && options.paths.empty())
+    TellDrivesLeftOut(leftOut, check, printed);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace quarvelin {
@@ -85,7 +86,8 @@ void LinuxDriveSystem::PlaceMounts() {
   };
   for (const int mount : mountOf_)
     if (mount != kNoMount) keep(mount);
-  for (const std::size_t mount : letters_.WithoutLetter()) keep(static_cast<int>(mount));
+  const auto afterZ = std::span(letters_.WithoutLetter()).first(MountsWithoutLetter() - DrivesAfterZLeftOut());
+  for (const std::size_t mount : afterZ) keep(static_cast<int>(mount));
   for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].used = slots_[i].used && slotKept_[i];
   std::size_t from = 0;
   const auto place = [&](int mountIndex) {
@@ -98,7 +100,7 @@ void LinuxDriveSystem::PlaceMounts() {
   for (std::size_t letter = 0; letter < kDriveLetterCount; ++letter)
     slotOfLetter_[letter] = mountOf_[letter] == kNoMount ? kNoMount : place(mountOf_[letter]);
   unletteredSlots_.clear();
-  for (const std::size_t mount : letters_.WithoutLetter()) unletteredSlots_.push_back(place(static_cast<int>(mount)));
+  for (const std::size_t mount : afterZ) unletteredSlots_.push_back(place(static_cast<int>(mount)));
 }
 
 // The lowest slot not in use from the index on, made when there is none; marked in use.

@@ -81,6 +81,13 @@ class LinuxDriveSystem : public DriveSystem {
   // Mounts of the latest survey that are drives but got no letter (more of them than letters):
   // the drives after Z:.
   std::size_t MountsWithoutLetter() const { return letters_.LeftOutCount(); }
+  // Drives after Z: listed at most; a table with more (a saved table of a hundred thousand
+  // mounts) would take more memory and time per survey than any use of them is worth.
+  static constexpr std::size_t kMostDrivesAfterZ = 10000;
+  // Drives after Z: of the latest survey beyond that cap, left out (to be said by the caller).
+  std::size_t DrivesAfterZLeftOut() const {
+    return MountsWithoutLetter() > kMostDrivesAfterZ ? MountsWithoutLetter() - kMostDrivesAfterZ : 0;
+  }
   // Helpers left behind, still inside a call on a mount that did not come back.
   std::size_t StuckMountCount() { return prober_.StuckMountCount(); }
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end

@@ -189,5 +189,30 @@ TEST(DrivesProgramHelper, MountsAfterZAreListedAndCheckedAndNeverLeftOutWithoutA
   EXPECT_NE(run.out.find("31 drives"), std::string::npos) << run.out;
 }
 
+// A saved table of more drives after Z: than are listed (10 000): the rest is said, and a check
+// that cannot see them is not OK.
+TEST(DrivesProgramHelper, DrivesAfterZBeyondTheCapAreSaidAndWarnedOf) {
+  testing::TempFolder folder;
+  const std::string table = (folder.Path() / "many.mountinfo").string();
+  const std::string root = RootLine();
+  ASSERT_NE(root, "");
+  {
+    std::ofstream out(table);
+    out << root;
+    for (int n = 0; n < 10030; ++n)
+      out << std::to_string(500 + n) << " 1 0:" << std::to_string(500 + n) << " / /nowhere/m" << n
+          << " rw,relatime shared:1 - tmpfs tmpfs rw\n";
+  }
+  ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--output=target", "--tab-file", table}, ChildEnvironment(),
+                          std::chrono::seconds(120));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "quarvelin-drives: 7 mounts after Z: beyond the first 10000 are not listed\n");
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 24 + 10000);
+  EXPECT_TRUE(run.out.ends_with("/nowhere/m10022\n")) << run.out.substr(run.out.size() - 100);
+  run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "--tab-file", table}, ChildEnvironment(),
+                 std::chrono::seconds(120));
+  EXPECT_TRUE(run.out.starts_with("DRIVES WARNING - 7 mounts after Z: not checked, ")) << run.out.substr(0, 200);
+}
+
 }  // namespace
 }  // namespace quarvelin
