@@ -5,14 +5,14 @@
 #
 #   bench/drives_vs_df.sh [path/to/quarvelin-drives]     (default: build/release/src/quarvelin-drives,
 #                                                          built as Release when missing)
-# Prints, per table size, the mean wall time of each command and the ratios quarvelin-drives / df and
+# Prints, per table size, the median wall time of each command and the ratios quarvelin-drives / df,
+# quarvelin-drives / timeout 10 df (a df that cannot hang for ever: two process starts, as ours) and
 # quarvelin-drives / findmnt (below 1: quarvelin-drives is faster), then the same for CPU time (user
-# and system of the whole process, its probe helper included). Uses hyperfine for wall time when
-# installed, else a plain loop.
+# and system of the whole process, its probe helper included). The commands run interleaved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-RUNS=${RUNS:-20}
+RUNS=${RUNS:-40}
 SIZES=${SIZES:-"1000 5000"}
 
 if [ "${1:-}" = "--inside" ]; then
@@ -24,63 +24,41 @@ else
   drives=${1:-build/release/src/quarvelin-drives}
 fi
 
-# Mean wall time in ms of one command, run RUNS times after two warm-up runs.
-mean_ms() {
-  if command -v hyperfine >/dev/null; then
-    local csv
-    csv=$(mktemp)
-    hyperfine -N --warmup 2 --runs "$RUNS" --export-csv "$csv" -- "$*" >/dev/null 2>&1
-    awk -F, 'NR == 2 { printf "%.3f", $2 * 1000 }' "$csv"
-    rm -f "$csv"
-  else
-    "$@" >/dev/null 2>&1 || true
-    "$@" >/dev/null 2>&1 || true
-    local start end
-    start=$(date +%s%N)
-    for ((i = 0; i < RUNS; i++)); do "$@" >/dev/null 2>&1 || true; done
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) -v runs="$RUNS" 'BEGIN { printf "%.3f", ns / runs / 1e6 }'
-  fi
-}
-
-# Sets CHILDREN_CPU_MS to the CPU time in ms that this shell's finished children have used so far
-# (user + system). Not to be called in $(...): a subshell has no children of its own.
-children_cpu_ms() {
-  local file
-  file=$(mktemp)
-  times >"$file"
-  CHILDREN_CPU_MS=$(awk 'NR == 2 { total = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/);
-    total += p[1] * 60000 + p[2] * 1000 } printf "%.3f", total }' "$file")
-  rm -f "$file"
-}
-
-# Mean CPU time in ms of one command's whole process (and the processes it waits for), run RUNS
-# times after a warm-up run.
-mean_cpu_ms() {
-  "$@" >/dev/null 2>&1 || true
-  local before after
-  children_cpu_ms
-  before=$CHILDREN_CPU_MS
-  for ((i = 0; i < RUNS; i++)); do "$@" >/dev/null 2>&1 || true; done
-  children_cpu_ms
-  after=$CHILDREN_CPU_MS
-  awk -v b="$before" -v a="$after" -v runs="$RUNS" 'BEGIN { printf "%.3f", (a - b) / runs }'
-}
-
-# One line of results for the mount table as it is now.
+# One line of wall times and one of CPU times for the mount table as it is now: each command
+# (quarvelin-drives --records, df, timeout 10 df, findmnt --df) run RUNS times, interleaved (one run
+# of each in turn, after a warm-up round), whole processes with the processes they wait for; the
+# medians in ms and the ratios of quarvelin-drives to df, to timeout 10 df and to findmnt.
 measure() {
-  local label=$1 mounts ours df findmnt
-  mounts=$(wc -l </proc/self/mountinfo)
-  ours=$(mean_ms "$drives" --records)
-  df=$(mean_ms df)
-  findmnt=$(mean_ms findmnt --df)
-  awk -v l="$label" -v m="$mounts" -v o="$ours" -v d="$df" -v f="$findmnt" 'BEGIN {
-    printf "%-14s %7d %12.2f %10.2f %14.2f %12.2f %16.2f   wall\n", l, m, o, d, f, o / d, o / f }'
-  ours=$(mean_cpu_ms "$drives" --records)
-  df=$(mean_cpu_ms df)
-  findmnt=$(mean_cpu_ms findmnt --df)
-  awk -v l="$label" -v m="$mounts" -v o="$ours" -v d="$df" -v f="$findmnt" 'BEGIN {
-    printf "%-14s %7d %12.2f %10.2f %14.2f %12.2f %16.2f   cpu\n", l, m, o, d, f, o / d, o / f }'
+  local label=$1
+  python3 - "$label" "$RUNS" "$drives" <<'PYTHON'
+import os, statistics, sys, time
+
+label, runs, drives = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+commands = {"drives": [drives, "--records"], "df": ["df"], "timeout df": ["timeout", "10", "df"],
+            "findmnt": ["findmnt", "--df"]}
+null = os.open(os.devnull, os.O_WRONLY)
+
+def run(argv):
+    start = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=[
+        (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    _, _, usage = os.wait4(pid, 0)
+    return (time.perf_counter() - start) * 1000, (usage.ru_utime + usage.ru_stime) * 1000
+
+wall = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
+for round in range(runs + 1):
+    for name, argv in commands.items():
+        w, c = run(argv)
+        if round > 0:
+            wall[name].append(w)
+            cpu[name].append(c)
+mounts = sum(1 for _ in open("/proc/self/mountinfo"))
+for kind, times in (("wall", wall), ("cpu", cpu)):
+    m = {name: statistics.median(values) for name, values in times.items()}
+    print(f"{label:<14} {mounts:7d} {m['drives']:10.2f} {m['df']:8.2f} {m['timeout df']:12.2f} {m['findmnt']:11.2f}"
+          f" {m['drives'] / m['df']:10.2f} {m['drives'] / m['timeout df']:18.2f} {m['drives'] / m['findmnt']:15.2f}   {kind}")
+PYTHON
 }
 
 if [ "$inside" = 1 ]; then
@@ -99,7 +77,8 @@ if [ ! -x "$drives" ]; then
 fi
 drives=$(realpath "$drives")
 
-printf "%-14s %7s %12s %10s %14s %12s %16s\n" table mounts "drives ms" "df ms" "findmnt ms" "drives/df" "drives/findmnt"
+printf "%-14s %7s %10s %8s %12s %11s %10s %18s %15s\n" table mounts "drives ms" "df ms" "timeout df" "findmnt ms" \
+  "drives/df" "drives/timeout df" "drives/findmnt"
 measure "this machine"
 if [ "$(id -u)" -ne 0 ]; then
   echo "(the 1,000- and 5,000-mount tables need root for a private mount namespace)" >&2

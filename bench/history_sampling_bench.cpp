@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drives/collect_drive_records.h"
 #include "drives/fill_forecast.h"
+#include "drives/local_history_keeper.h"
+#include "linux/helper_history_keeper.h"
 #include "linux/linux_drive_system.h"
 #include "linux/sqlite_drive_history.h"
 #include "real_mounts.h"
@@ -76,6 +79,74 @@ void BM_HistorySampleBesideRefreshPass(benchmark::State& state) {
   if (!history.Status().empty()) state.SkipWithError(history.Status().c_str());
 }
 BENCHMARK(BM_HistorySampleBesideRefreshPass)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The window's minute tick, before and after the history moved into its helper process, beside a
+// refresh pass of this machine (the reference). Before: the tick stored 20 drives' samples and read
+// their 20 forecasts in the window's process (RecordAndForecast on the SQLite history, as
+// RecordHistorySample did). After: the tick hands the samples to the helper (HelperHistoryKeeper::
+// Record, one send), and the forecasts come back later to the event loop (one Update, counted in
+// the tick); answer_ms is the time until they came, spent in the helper, not in the window.
+void BM_WindowMinuteTickBeforeAndAfterTheHelper(benchmark::State& state) {
+  testing::TempFolder before;
+  testing::TempFolder after;
+  std::int64_t now = 1'800'000'000;
+  SqliteDriveHistory inProcess(before.Path().string() + "/quarvelin", [&now] { return now; });
+  HelperHistoryKeeper keeper(QUARVELIN_HISTORY_HELPER, after.Path().string() + "/quarvelin",
+                             HelperHistoryKeeper::kDefaultAnswerLimit, [&now] { return now; });
+  const auto answered = [&keeper] {
+    while (keeper.Waiting()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      keeper.Update();
+    }
+  };
+  // Six hours of minute samples already there in both, as after a morning's work.
+  for (int minute = 0; minute < 360; ++minute, now += 60) {
+    RecordAndForecast(inProcess, TwentyDrives(minute));
+    keeper.Record(TwentyDrives(minute));
+    answered();
+  }
+  LinuxDriveSystem drives("/proc/self/mountinfo", QUARVELIN_PROBE_HELPER);
+  std::vector<std::string> records;
+  CollectDriveRecords(drives, records, false, false);
+  double passMs = 0;
+  double beforeMs = 0;
+  double afterMs = 0;
+  double answerMs = 0;
+  std::int64_t minute = 360;
+  std::vector<FillForecast> forecasts;
+  std::uint64_t ticket = 0;
+  for (auto _ : state) {
+    records.clear();
+    auto start = Clock::now();
+    CollectDriveRecords(drives, records, false, false);
+    passMs += MillisecondsSince(start);
+
+    now += 60;
+    const std::vector<DriveSpace> spaces = TwentyDrives(minute++);
+    start = Clock::now();
+    benchmark::DoNotOptimize(RecordAndForecast(inProcess, spaces));
+    beforeMs += MillisecondsSince(start);
+
+    start = Clock::now();
+    keeper.Record(spaces);
+    keeper.Update();
+    afterMs += MillisecondsSince(start);
+    answered();
+    answerMs += MillisecondsSince(start);
+    if (!keeper.TakeForecasts(ticket, forecasts) || forecasts.size() != spaces.size())
+      state.SkipWithError("no forecasts from the helper");
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["pass_ms"] = passMs / runs;
+  state.counters["tick_before_ms"] = beforeMs / runs;
+  state.counters["tick_after_ms"] = afterMs / runs;
+  state.counters["answer_ms"] = answerMs / runs;
+  state.counters["tick_before_per_pass_pct"] = 100.0 * beforeMs / passMs;
+  state.counters["tick_after_per_pass_pct"] = 100.0 * afterMs / passMs;
+  if (!inProcess.Status().empty()) state.SkipWithError(inProcess.Status().c_str());
+  if (!keeper.Status().empty()) state.SkipWithError(keeper.Status().c_str());
+}
+BENCHMARK(BM_WindowMinuteTickBeforeAndAfterTheHelper)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarvelin

@@ -14,7 +14,10 @@ mount vanishes with the namespace), reads it once to warm it, then runs in turns
 and reports per command the median wall time, the median CPU time (user + system, the process and
 the processes it waited for) and the largest peak RSS of one process (GNU time's), then the scan's ratios to each.
 
-Usage: bench/usage_vs_du.py BUILD_DIR [ROUNDS]   (BUILD_DIR: a Release build with the benchmarks)
+With --flat N the tree is one folder holding N empty files instead (a folder of a million files:
+the scan must neither stall on it nor keep a row per file).
+
+Usage: bench/usage_vs_du.py BUILD_DIR [ROUNDS] [--flat N]   (BUILD_DIR: a Release build with the benchmarks)
 """
 import os
 import shutil
@@ -41,6 +44,16 @@ def make_tree(root):
                     os.close(fd)
 
 
+def make_flat_folder(root, count):
+    os.makedirs(root)
+    folder = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for f in range(count):
+            os.close(os.open(f"f{f}", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder))
+    finally:
+        os.close(folder)
+
+
 def run_once(command):
     """Wall time, CPU time and peak RSS (MiB) of the command's largest process, by GNU time."""
     with tempfile.NamedTemporaryFile("r") as report:
@@ -53,8 +66,14 @@ def run_once(command):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    arguments = sys.argv[1:]
+    flat = None
+    if "--flat" in arguments:
+        at = arguments.index("--flat")
+        flat = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0])
+    rounds = int(arguments[1]) if len(arguments) > 1 else 5
     if os.environ.get("QUARVELIN_BENCH_INSIDE") != "1":
         env = dict(os.environ, QUARVELIN_BENCH_INSIDE="1")
         return subprocess.call(["unshare", "-m", "--propagation", "private", sys.executable] + sys.argv, env=env)
@@ -73,8 +92,13 @@ def main():
         try:
             root = os.path.join(place, "tree")
             started = time.monotonic()
-            make_tree(root)
-            print(f"tree of {TOP * MIDDLE * LEAVES * FILES} files made in {time.monotonic() - started:.1f} s")
+            if flat:
+                make_flat_folder(root, flat)
+            else:
+                make_tree(root)
+            files = flat or TOP * MIDDLE * LEAVES * FILES
+            shape = "one folder" if flat else "a tree"
+            print(f"{shape} of {files} files made in {time.monotonic() - started:.1f} s")
             for name, command in commands.items():
                 wall, cpu, rss, status = run_once(command + [root])  # warm-up, and a check
                 if status != 0:

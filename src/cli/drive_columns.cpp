@@ -161,6 +161,11 @@ constexpr std::array<std::string_view, 7> kInodeTable{"drive", "place",  "fstype
 constexpr std::array<std::string_view, 15> kOutputFields{"source", "fstype", "itotal", "iused", "iavail",
                                                          "ipcent", "size",   "used",   "avail", "pcent",
                                                          "target", "drive",  "kind",   "label", "serial"};
+constexpr std::array kNamedOnlyFields{
+    NamedField{"place", "the mount point and label"},
+    NamedField{"share", "the used share, or why it is not known"},
+    NamedField{"fullin", "when the drive will be full at its recent rate"},
+};
 
 }  // namespace
 
@@ -177,6 +182,8 @@ std::span<const std::string_view> DefaultTableColumns() { return kDefaultTable; 
 std::span<const std::string_view> InodeTableColumns() { return kInodeTable; }
 
 std::span<const std::string_view> OutputFieldNames() { return kOutputFields; }
+
+std::span<const NamedField> NamedOnlyFields() { return kNamedOnlyFields; }
 
 std::string SizeText(std::int64_t bytes, std::int64_t kb, const CellUnits& units) {
   switch (units.sizes) {

@@ -33,6 +33,12 @@ struct DriveColumn {
   nlohmann::ordered_json (*json)(const SurveyedDrive& drive) = nullptr;
 };
 
+// A --output field shown only when named, and what it shows (for --help).
+struct NamedField {
+  std::string_view name;
+  std::string_view meaning;
+};
+
 // Every column, in the order --json writes its keys.
 std::span<const DriveColumn> DriveColumns();
 // The column with this --output name; nullptr when there is none.
@@ -41,8 +47,10 @@ const DriveColumn* FindDriveColumn(std::string_view name);
 std::span<const std::string_view> DefaultTableColumns();
 // The table of -i: inode counts in place of sizes.
 std::span<const std::string_view> InodeTableColumns();
-// The --output field names as the help lists them.
+// The --output fields shown when none is named, in their order.
 std::span<const std::string_view> OutputFieldNames();
+// The other --output fields, shown only when named.
+std::span<const NamedField> NamedOnlyFields();
 
 // A size in the chosen units; the window's units take KB.
 std::string SizeText(std::int64_t bytes, std::int64_t kb, const CellUnits& units);

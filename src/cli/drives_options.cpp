@@ -8,50 +8,15 @@
 namespace quarvelin {
 namespace {
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpHead =
     "Usage: quarvelin-drives [OPTION]... [PATH]...\n"
     "Print the drives (mounted file systems as drive letters), their sizes and free space,\n"
     "as the Quarvelin window shows them. Removable and CD-ROM drives are left out.\n"
     "With PATHs, only the drives holding them, found as df finds them (links followed, the path\n"
     "must exist), by the probe helper, so that a path on a dead mount cannot hold the command.\n"
-    "\n"
-    "  -h, --human-readable  sizes in powers of 1024, as df -h (64M, 2.0G)\n"
-    "  -H, --si              sizes in powers of 1000, as df -H\n"
-    "  -k                    sizes in 1024-byte blocks, as df -k\n"
-    "  -B, --block-size SIZE sizes in blocks of SIZE (1K, 1M, 1MB, 4096), rounded up\n"
-    "  -i, --inodes          inode counts in place of sizes\n"
-    "  -P, --portability     df's portable format: one line per drive, nothing shortened\n"
-    "  -T, --print-type      with -P, the file system type too\n"
-    "      --total           end a chosen table (-P, -i, --output) in a line summing every drive\n"
-    "  -l, --local           no network drives\n"
-    "  -t, --type TYPE       only drives of this file system type (repeatable)\n"
-    "  -x, --exclude-type TYPE  no drives of this file system type (repeatable)\n"
-    "      --output[=FIELD,...]  these columns: source, fstype, itotal, iused, iavail, ipcent,\n"
-    "                        size, used, avail, pcent, target, drive, kind, label, serial\n"
-    "                        (all of them without a list);\n"
-    "                        also fullin, named: when the drive will be full at its recent rate\n"
-    "  -a, --all             list removable and CD-ROM drives too\n"
-    "      --records         the drive records as the window reads them, one a line\n"
-    "      --json            one JSON object with the drives (exact bytes) and the fixed-drive totals\n"
-    "      --prometheus      Prometheus text format, for the node exporter's textfile collector\n"
-    "      --record          store one sample of every drive in the drive history and print\n"
-    "                        nothing (for a timer; the forecasts of --json and fullin come from it)\n"
-    "      --check           one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
-    "                        2 CRITICAL (also an unreachable drive), 3 UNKNOWN\n"
-    "  -w, --warning N       used share in percent from which a drive is red in the table, or\n"
-    "                        WARNING for --check (0 to 100), for every drive (default 90 with -c)\n"
-    "  -c, --critical N      used share in percent from which --check is CRITICAL, for every drive\n"
-    "                        (default 95 with -w; without -w and -c, see below)\n"
-    "      --usage [PATH]    what fills the drive holding PATH (default: the current folder):\n"
-    "                        its largest folders and files as a tree, each holding at least\n"
-    "                        1 % of the scanned space; with --json as one JSON object\n"
-    "      --depth N         levels of the --usage tree (default 3)\n"
-    "      --tab-file FILE   survey a saved mount table (mountinfo, mtab or fstab form);\n"
-    "                        mounts that are not on this machine cannot be measured\n"
-    "      --timeout SECONDS  how long to wait for slow mounts (default 5); a mount that has\n"
-    "                        not answered by then is unreachable\n"
-    "      --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
+    "\n";
+
+constexpr std::string_view kHelpTail =
     "\n"
     "Used share: (total - available to you) / total, so root's reserved blocks count as used.\n"
     "Short options may stand together (-hT, -ht ext4). An option that does nothing with the\n"
@@ -69,6 +34,10 @@ constexpr std::string_view kHelp =
     "4 when the probe helper (quarvelin-probe) or the scan helper (quarvelin-scan) cannot be\n"
     "started or does not work, 5 when --usage was cut short (the drive stopped answering).\n"
     "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
+
+// In an option's help, these stand for the --output fields, from the table of columns.
+constexpr std::string_view kAllFieldsMark = "{fields}";
+constexpr std::string_view kNamedFieldsMark = "{named}";
 
 // Seconds as a whole or decimal number above 0 and at most an hour, in milliseconds.
 std::optional<int> MillisecondsOf(std::string_view text) {
@@ -183,6 +152,8 @@ struct OptionEntry {
   Value value;
   unsigned forms;
   std::string (*apply)(Reading& reading, std::optional<std::string_view> value, std::string_view name);
+  std::string_view argument;  // as --help names the value ("SIZE", "[=FIELD,...]")
+  std::string_view help;      // --help's words, lines parted by '\n'
 };
 
 std::string ChooseForm(Reading& reading, OutputForm form) {
@@ -294,33 +265,63 @@ constexpr unsigned kTableOrJson = kTableOnly | FormBit(OutputForm::kJson);
 constexpr unsigned kTableOrCheck = kTableOnly | FormBit(OutputForm::kCheck);
 
 const std::array kOptions{
-    OptionEntry{'h', "--human-readable", Value::kNone, kTableOnly, SetUnits<SizeUnits::kBinary>},
-    OptionEntry{'H', "--si", Value::kNone, kTableOnly, SetUnits<SizeUnits::kDecimal>},
-    OptionEntry{'k', "", Value::kNone, kTableOnly, SetKilobytes},
-    OptionEntry{'B', "--block-size", Value::kNeeded, kTableOnly, SetBlockSize},
-    OptionEntry{'i', "--inodes", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::inodes>},
-    OptionEntry{'T', "--print-type", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::printType>},
-    OptionEntry{'P', "--portability", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::posix>},
-    OptionEntry{'\0', "--total", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::total>},
-    OptionEntry{'l', "--local", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::localOnly>},
-    OptionEntry{'t', "--type", Value::kNeeded, kEveryForm, SetType},
-    OptionEntry{'x', "--exclude-type", Value::kNeeded, kEveryForm, SetExcludedType},
-    OptionEntry{'\0', "--output", Value::kAfterEqualsOnly, kTableOrJson, SetOutput},
-    OptionEntry{'a', "--all", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::all>},
-    OptionEntry{'\0', "--records", Value::kNone, kEveryForm, SetForm<OutputForm::kRecords>},
-    OptionEntry{'\0', "--json", Value::kNone, kEveryForm, SetForm<OutputForm::kJson>},
-    OptionEntry{'\0', "--prometheus", Value::kNone, kEveryForm, SetForm<OutputForm::kPrometheus>},
-    OptionEntry{'\0', "--check", Value::kNone, kEveryForm, SetForm<OutputForm::kCheck>},
-    OptionEntry{'\0', "--record", Value::kNone, kEveryForm, SetForm<OutputForm::kRecordHistory>},
+    OptionEntry{'h', "--human-readable", Value::kNone, kTableOnly, SetUnits<SizeUnits::kBinary>, "",
+                "sizes in powers of 1024, as df -h (64M, 2.0G)"},
+    OptionEntry{'H', "--si", Value::kNone, kTableOnly, SetUnits<SizeUnits::kDecimal>, "",
+                "sizes in powers of 1000, as df -H"},
+    OptionEntry{'k', "", Value::kNone, kTableOnly, SetKilobytes, "", "sizes in 1024-byte blocks, as df -k"},
+    OptionEntry{'B', "--block-size", Value::kNeeded, kTableOnly, SetBlockSize, "SIZE",
+                "sizes in blocks of SIZE (1K, 1M, 1MB, 4096), rounded up"},
+    OptionEntry{'i', "--inodes", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::inodes>, "",
+                "inode counts in place of sizes"},
+    OptionEntry{'P', "--portability", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::posix>, "",
+                "df's portable format: one line per drive, nothing shortened"},
+    OptionEntry{'T', "--print-type", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::printType>, "",
+                "with -P, the file system type too"},
+    OptionEntry{'\0', "--total", Value::kNone, kTableOnly, SetFlag<&DrivesOptions::total>, "",
+                "end a chosen table (-P, -i, --output) in a line summing the drives"},
+    OptionEntry{'l', "--local", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::localOnly>, "", "no network drives"},
+    OptionEntry{'t', "--type", Value::kNeeded, kEveryForm, SetType, "TYPE",
+                "only drives of this file system type (repeatable)"},
+    OptionEntry{'x', "--exclude-type", Value::kNeeded, kEveryForm, SetExcludedType, "TYPE",
+                "no drives of this file system type (repeatable)"},
+    OptionEntry{'\0', "--output", Value::kAfterEqualsOnly, kTableOrJson, SetOutput, "[=FIELD,...]",
+                "these columns: {fields}\n(all of them without a list);\nalso, named: {named}"},
+    OptionEntry{'a', "--all", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::all>, "",
+                "list removable and CD-ROM drives too, and the drives hidden\nin the window"},
+    OptionEntry{'\0', "--records", Value::kNone, kEveryForm, SetForm<OutputForm::kRecords>, "",
+                "the drive records as the window reads them, one a line"},
+    OptionEntry{'\0', "--json", Value::kNone, kEveryForm, SetForm<OutputForm::kJson>, "",
+                "one JSON object with the drives (exact bytes) and the fixed-drive totals"},
+    OptionEntry{'\0', "--prometheus", Value::kNone, kEveryForm, SetForm<OutputForm::kPrometheus>, "",
+                "Prometheus text format, for the node exporter's textfile collector"},
+    OptionEntry{'\0', "--record", Value::kNone, kEveryForm, SetForm<OutputForm::kRecordHistory>, "",
+                "store one sample of every drive in the drive history and print\n"
+                "nothing (for a timer; the forecasts of --json and fullin come from it)"},
+    OptionEntry{'\0', "--check", Value::kNone, kEveryForm, SetForm<OutputForm::kCheck>, "",
+                "one monitoring-plugin status line; exit 0 OK, 1 WARNING,\n"
+                "2 CRITICAL (also an unreachable drive), 3 UNKNOWN"},
+    OptionEntry{'w', "--warning", Value::kNeeded, kTableOrCheck, SetWarning, "N",
+                "used share in percent from which a drive is red in the table, or\n"
+                "WARNING for --check (0 to 100), for every drive (default 90 with -c)"},
+    OptionEntry{'c', "--critical", Value::kNeeded, FormBit(OutputForm::kCheck), SetCritical, "N",
+                "used share in percent from which --check is CRITICAL, for every drive\n"
+                "(default 95 with -w; without -w and -c, see below)"},
     // --usage is refused outside the table and --json by its own message (see ParseDrivesOptions).
-    OptionEntry{'\0', "--usage", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::usage>},
-    OptionEntry{'\0', "--depth", Value::kNeeded, kEveryForm, SetDepth},
-    OptionEntry{'w', "--warning", Value::kNeeded, kTableOrCheck, SetWarning},
-    OptionEntry{'c', "--critical", Value::kNeeded, FormBit(OutputForm::kCheck), SetCritical},
-    OptionEntry{'\0', "--tab-file", Value::kNeeded, kEveryForm, SetTabFile},
-    OptionEntry{'\0', "--timeout", Value::kNeeded, kEveryForm, SetTimeout},
-    OptionEntry{'\0', "--help", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::help>},
-    OptionEntry{'\0', "--version", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::version>},
+    OptionEntry{'\0', "--usage", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::usage>, "[PATH]",
+                "what fills the drive holding PATH (default: the current folder):\n"
+                "its largest folders and files as a tree, each holding at least\n"
+                "1 % of the scanned space; with --json as one JSON object"},
+    OptionEntry{'\0', "--depth", Value::kNeeded, kEveryForm, SetDepth, "N", "levels of the --usage tree (default 3)"},
+    OptionEntry{'\0', "--tab-file", Value::kNeeded, kEveryForm, SetTabFile, "FILE",
+                "survey a saved mount table (mountinfo, mtab or fstab form);\n"
+                "mounts that are not on this machine cannot be measured"},
+    OptionEntry{'\0', "--timeout", Value::kNeeded, kEveryForm, SetTimeout, "SECONDS",
+                "how long to wait for slow mounts (default 5); a mount that has\n"
+                "not answered by then is unreachable"},
+    OptionEntry{'\0', "--help", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::help>, "", "show this help and exit"},
+    OptionEntry{'\0', "--version", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::version>, "",
+                "show the version and exit"},
 };
 
 const OptionEntry* LongOption(std::string_view name) {
@@ -456,7 +457,81 @@ bool AsksForCheck(std::span<const std::string_view> arguments) {
   return false;
 }
 
-std::string_view DrivesHelpText() { return kHelp; }
+namespace {
+
+constexpr std::size_t kHelpColumn = 24;  // where the options' words begin
+constexpr std::size_t kHelpWidth = 90;
+
+// The words of a list, parted by ", ", broken into lines of the help's width; the first line
+// starts after `used` characters of its line.
+std::string WrappedList(const std::vector<std::string>& items, std::size_t used) {
+  std::string text;
+  std::size_t column = used;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (i > 0 && column + 1 + item.size() > kHelpWidth) {
+      text.append("\n").append(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (i > 0) {
+      text.push_back(' ');
+      ++column;
+    }
+    text.append(item);
+    column += item.size();
+  }
+  return text;
+}
+
+std::string FieldsText(std::string_view mark, std::size_t used) {
+  std::vector<std::string> items;
+  if (mark == kAllFieldsMark) {
+    for (const std::string_view field : OutputFieldNames()) items.emplace_back(field);
+  } else {
+    for (const NamedField& field : NamedOnlyFields())
+      items.push_back(std::string(field.name) + " (" + std::string(field.meaning) + ")");
+  }
+  return WrappedList(items, used);
+}
+
+// One line of an option's words that starts at this column, its marks replaced by the field lists.
+std::string HelpLine(std::string_view line, std::size_t column) {
+  for (const std::string_view mark : {kAllFieldsMark, kNamedFieldsMark}) {
+    if (const std::size_t at = line.find(mark); at != std::string_view::npos)
+      return std::string(line.substr(0, at)) + FieldsText(mark, column + at) +
+             std::string(line.substr(at + mark.size()));
+  }
+  return std::string(line);
+}
+
+void AppendOptionHelp(const OptionEntry& option, std::string& help) {
+  std::string names = option.shortName != '\0' ? std::string{' ', ' ', '-', option.shortName} : "    ";
+  if (!option.longName.empty()) names.append(option.shortName != '\0' ? ", " : "  ").append(option.longName);
+  if (!option.argument.empty()) names.append(option.argument.front() == '[' && option.value != Value::kNone ? "" : " ");
+  names.append(option.argument);
+  help.append(names).append(names.size() + 2 <= kHelpColumn ? kHelpColumn - names.size() : 2, ' ');
+  std::size_t column = std::max(kHelpColumn, names.size() + 2);
+  std::string_view words = option.help;
+  for (bool first = true; !words.empty() || first; first = false, column = kHelpColumn) {
+    const std::size_t end = words.find('\n');
+    if (!first) help.append(kHelpColumn, ' ');
+    help.append(HelpLine(words.substr(0, end), column)).push_back('\n');
+    words = end == std::string_view::npos ? std::string_view{} : words.substr(end + 1);
+  }
+}
+
+std::string MakeHelpText() {
+  std::string help(kHelpHead);
+  for (const OptionEntry& option : kOptions) AppendOptionHelp(option, help);
+  help.append(kHelpTail);
+  return help;
+}
+
+}  // namespace
+
+std::string_view DrivesHelpText() {
+  static const std::string help = MakeHelpText();
+  return help;
+}
 
 std::vector<std::string> DrivesOptionSpellings() {
   std::vector<std::string> spellings;

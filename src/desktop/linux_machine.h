@@ -3,6 +3,7 @@
 #include "desktop/desktop_notifier_dbus.h"
 #include "desktop/file_manager_linux.h"
 #include "desktop/window_system_linux.h"
+#include "linux/helper_history_keeper.h"
 #include "linux/helper_usage_scan.h"
 #include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
@@ -10,7 +11,6 @@
 #include "linux/probe_helper_path.h"
 #include "linux/program_files_linux.h"
 #include "linux/registry_linux.h"
-#include "linux/sqlite_drive_history.h"
 #include "linux/system_facts_linux.h"
 #include "platform/machine.h"
 #include "platform/quit_requests.h"
@@ -42,7 +42,8 @@ class LinuxMachine {
   DesktopFileManager fileManager_;
   DBusDesktopNotifier notifier_;
   HelperUsageScanner usageScanner_{ScanHelperPath()};
-  SqliteDriveHistory history_{DefaultHistoryFolder()};  // opened at its first use, not at start-up
+  // Its helper starts at the first sample or question, not at start-up.
+  HelperHistoryKeeper history_{HistoryHelperPath(), DefaultHistoryFolder()};
   Machine services_{drives_, registry_, version_,      system_,    windows_,       media_,
                     files_,  files_,    &fileManager_, &notifier_, &usageScanner_, &history_};
 };

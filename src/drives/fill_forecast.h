@@ -15,18 +15,6 @@ inline constexpr std::int64_t kForecastLeastSpanSeconds = 3600;
 // A drive that would take longer than this to fill counts as not filling up.
 inline constexpr std::int64_t kForecastHorizonSeconds = 5LL * 365 * 24 * 3600;
 
-enum class FillState { kTooLittleHistory, kNotFilling, kFilling };
-
-// When a drive will be full at the rate it has been filling lately.
-struct FillForecast {
-  FillState state = FillState::kTooLittleHistory;
-  // Bytes per day by which the available space shrinks (negative while it grows); set unless the
-  // history is too short.
-  std::optional<double> fillBytesPerDay;
-  // Seconds until no space is available; set only while filling.
-  std::optional<std::int64_t> fullInSeconds;
-};
-
 // The forecast at `now` from a drive's samples (any order). It looks at the samples of the last six
 // hours, needs at least one hour of them, and takes the median of the rates between every two of
 // them (Theil-Sen), so one cleanup or one burst moves it little. Samples later than `now` (from

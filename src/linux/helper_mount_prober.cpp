@@ -1,7 +1,5 @@
 #include "linux/helper_mount_prober.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -44,7 +42,7 @@ HelperMountProber::~HelperMountProber() {
 
 void HelperMountProber::BeginPass() {
   ++pass_;
-  const auto now = Clock::now();
+  const auto now = clock_->Now();
   if (!firstPass_) period_ = std::max<Clock::duration>(limits_.shortestPeriod, now - passStartedAt_);
   passStartedAt_ = now;
   ReapLeftBehind();
@@ -69,7 +67,7 @@ void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest
   state.network = network;
   if (!state.waiting) {
     state.waiting = true;
-    state.silentSince = Clock::now();
+    state.silentSince = clock_->Now();
   }
   if (state.helper != kNoHelper) return;  // a helper still works on it
   state.request.target.assign(request.target);
@@ -85,11 +83,13 @@ void HelperMountProber::Exchange() {
     if (HasRequestToSend()) {
       const int index = IdleHelper();
       if (index != kNoHelper && !SendBatch(index)) {
+        // Gone before its first request: it ended before answering, as if noticed by a read.
+        if (!helpers_[Index(index)]->answered) NoteEndedEarly();
         LeaveHelperBehind(index, std::nullopt);
         continue;
       }
     }
-    const auto now = Clock::now();
+    const auto now = clock_->Now();
     auto until = deadline_;
     if (AnyAwaitingClaim()) until = std::min(until, now + kClaimRetry);
     if (!AnyAskedInFlight() && !AnyAwaitingClaim()) {
@@ -107,7 +107,7 @@ void HelperMountProber::Exchange() {
 // Helpers silent for too long are frozen (or, never having answered, broken); a stalled call past
 // the call limit is on a dead mount.
 void HelperMountProber::CheckHelpers() {
-  const auto now = Clock::now();
+  const auto now = clock_->Now();
   for (std::size_t i = 0; i < helpers_.size(); ++i) {
     if (!helpers_[i] || !helpers_[i]->busy) continue;
     Helper& helper = *helpers_[i];
@@ -141,7 +141,7 @@ void HelperMountProber::KeepAnIdleHelper() {
 // Waits until a busy helper has something to read or the time is up (at the latest when the
 // quietest helper would pass the silence limit); false when the wait is to end because the program
 // is asked to end. A signal ends the wait early; the caller looks again.
-bool HelperMountProber::WaitForAnswers(Clock::time_point until) const {
+bool HelperMountProber::WaitForAnswers(Clock::time_point until) {
   std::array<pollfd, kMaxHelpers + 1> waits{};
   nfds_t count = 0;
   for (const auto& helper : helpers_) {
@@ -151,8 +151,7 @@ bool HelperMountProber::WaitForAnswers(Clock::time_point until) const {
   }
   const nfds_t interrupt = count;
   if (interruptFd_ >= 0) waits[count++] = {interruptFd_, POLLIN, 0};
-  const auto time = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  poll(waits.data(), count, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, time.count())));
+  clock_->WaitUntil(std::span(waits.data(), count), until);
   return interruptFd_ < 0 || (waits[interrupt].revents & POLLIN) == 0;
 }
 
@@ -162,7 +161,7 @@ HelperMountProber::Status HelperMountProber::StatusOf(int slot) const {
   if (state.stuckElsewhere) return Status::kUnreachable;
   // No helper can be started (or each ends before answering): nothing will answer.
   if (state.waiting && !startFailure_.empty()) return Status::kUnreachable;
-  const auto now = Clock::now();
+  const auto now = clock_->Now();
   if (state.waiting && now - state.silentSince > limits_.unreachableAfter) return Status::kUnreachable;
   // Figures older than two refresh periods are not current: the mount is not answering.
   if (state.waiting && state.hasResult && now - state.resultAt > 2 * period_) return Status::kUnreachable;
@@ -274,7 +273,7 @@ bool HelperMountProber::MayStart() {
     return false;
   }
   limitFailure_.clear();
-  return failedStarts_ == 0 || Clock::now() >= nextStartAt_;
+  return failedStarts_ == 0 || clock_->Now() >= nextStartAt_;
 }
 
 // Spaces the next start out: the pause doubles with each failure in a row, up to the limit.
@@ -282,8 +281,16 @@ void HelperMountProber::NoteStartFailed(std::string reason, std::chrono::millise
   ++failedStarts_;
   const int doublings = std::min(failedStarts_ - 1, 16);
   nextStartAt_ =
-      Clock::now() + std::min<std::chrono::milliseconds>(kFirstRestartPause * (1 << doublings), backoffLimit);
+      clock_->Now() + std::min<std::chrono::milliseconds>(kFirstRestartPause * (1 << doublings), backoffLimit);
   if (!reason.empty()) startFailure_ = std::move(reason);
+}
+
+// A helper that ends before it answers is started in vain; from the second in a row on, no helper
+// counts as able to start.
+void HelperMountProber::NoteEndedEarly() {
+  NoteStartFailed(
+      failedStarts_ + 1 >= kEarlyEndsToReport ? "the probe helper " + helperPath_ + " ends before it answers" : "",
+      limits_.restartBackoffLimit);
 }
 
 // A helper that breaks the protocol is not ours as built, or not working: a broken installation.
@@ -303,7 +310,7 @@ bool HelperMountProber::SendBatch(int index) {
   helper.count = 0;
   helper.done = 0;
   helper.stalledSlot = -1;
-  const auto now = Clock::now();
+  const auto now = clock_->Now();
   for (const int rank : {0, 1, 2}) {
     for (std::size_t i = 0; i < slots_.size() && helper.count < kProbeSlots; ++i) {
       SlotState& slot = slots_[i];
@@ -369,7 +376,7 @@ void HelperMountProber::ReleaseBehindSlowMounts() {
 // Takes what the helpers have sent; notices helpers that have gone. What is taken now came after
 // the latest look, which is how old its figures are at most.
 void HelperMountProber::CollectAll() {
-  cameAfter_ = std::exchange(lookedAt_, Clock::now());
+  cameAfter_ = std::exchange(lookedAt_, clock_->Now());
   for (std::size_t i = 0; i < helpers_.size(); ++i)
     if (helpers_[i]) Receive(static_cast<int>(i));
 }
@@ -382,12 +389,7 @@ void HelperMountProber::Receive(int index) {
       case ProbeHelperProcess::Received::kNothing:
         return;
       case ProbeHelperProcess::Received::kEnded:
-        if (!helpers_[Index(index)]->answered) {
-          NoteStartFailed(failedStarts_ + 1 >= kEarlyEndsToReport
-                              ? "the probe helper " + helperPath_ + " ends before it answers"
-                              : std::string(),
-                          limits_.restartBackoffLimit);
-        }
+        if (!helpers_[Index(index)]->answered) NoteEndedEarly();
         LeaveHelperBehind(index, std::nullopt);
         return;
       case ProbeHelperProcess::Received::kOversized:
@@ -428,7 +430,7 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     return;
   }
   helper.answered = true;
-  helper.heardAt = Clock::now();
+  helper.heardAt = clock_->Now();
   failedStarts_ = 0;
   startFailure_.clear();
   if (helper.stalledSlot >= 0 &&
@@ -461,7 +463,7 @@ void HelperMountProber::TakeStall(int index, int place) {
     return;
   }
   helper.stalledSlot = stalled;
-  helper.stalledAt = Clock::now();
+  helper.stalledAt = clock_->Now();
   slot.slow = true;
   ReleaseQueuedBehind(index, helper.done + 1);
   ++stuckGeneration_;

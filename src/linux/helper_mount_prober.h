@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/probe_clock.h"
 #include "linux/probe_helper_process.h"
 #include "probe/mount_probe.h"
 #include "probe/probe_messages.h"
@@ -19,7 +20,7 @@ namespace quarvelin {
 struct ProbeLimits {
   // The most a pass waits for answers in total, however many mounts are slow or dead; with
   // reading the mount table, writing the records and a busy machine's scheduling delays, a pass
-  // holds its caller under 50 ms.
+  // holds its caller under 50 ms (bench/window_pass_bench.cpp measures how long).
   std::chrono::milliseconds passBudget{40};
   // The first pass may wait this long, so that the first window shows real figures.
   std::chrono::milliseconds firstPassWait{1500};
@@ -113,6 +114,9 @@ class HelperMountProber {
   void EndWaitsOn(int fd) { interruptFd_ = fd; }
   // Claims each mount before its request is sent; nullptr: no claims.
   void ClaimMountsWith(ProbeClaims* claims) { claims_ = claims; }
+  // The clock its decisions read and its waits end by (the steady clock unless set); to be set
+  // before the first pass.
+  void KeepTimeWith(ProbeClock& clock) { clock_ = &clock; }
   // Called (outside any other call of this object's) whenever StuckHelpersGeneration changes.
   void OnStuckHelpersChange(std::function<void()> told) { onStuckChange_ = std::move(told); }
 
@@ -139,7 +143,7 @@ class HelperMountProber {
   std::uint64_t StuckHelpersGeneration() const { return stuckGeneration_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = std::chrono::steady_clock;  // of the time points the ProbeClock gives
   static constexpr int kNoHelper = -1;
   struct SlotState {
     std::uint64_t key = 0;
@@ -190,6 +194,7 @@ class HelperMountProber {
   std::size_t WorkingHelpers() const;
   bool MayStart();
   void NoteStartFailed(std::string reason, std::chrono::milliseconds backoffLimit);
+  void NoteEndedEarly();
   void NoteBroken(int index, const std::string& what, bool atOnce);
   bool SendBatch(int index);
   bool ClaimToSend(SlotState& slot);
@@ -204,10 +209,11 @@ class HelperMountProber {
   void TakeStall(int index, int place);
   void LeaveHelperBehind(int index, std::optional<std::uint64_t> stuckKey);
   void ReapLeftBehind();
-  bool WaitForAnswers(Clock::time_point until) const;
+  bool WaitForAnswers(Clock::time_point until);
 
   std::string helperPath_;
   ProbeLimits limits_;
+  ProbeClock* clock_ = &SteadyProbeClock::Instance();
   std::array<std::optional<Helper>, kMaxHelpers> helpers_;
   std::uint32_t serial_ = 0;
   std::uint64_t pass_ = 0;

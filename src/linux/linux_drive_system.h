@@ -93,6 +93,8 @@ class LinuxDriveSystem : public DriveSystem {
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end
   // the program), so that the program can end at once.
   void EndWaitsOn(int fd) { prober_.EndWaitsOn(fd); }
+  // The clock the probe helpers' scheduler decides by (see ProbeClock); before the first survey.
+  void KeepProbeTimeWith(ProbeClock& clock) { prober_.KeepTimeWith(clock); }
   // Starts the probe helper ahead of the first survey, which then need not wait for its start.
   void StartProbeHelper() { prober_.StartHelper(); }
   // The probe helper now serving, or -1.

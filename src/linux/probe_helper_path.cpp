@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kProbeHelperName = "quarvelin-probe";
 constexpr const char* kScanHelperName = "quarvelin-scan";
+constexpr const char* kHistoryHelperName = "quarvelin-history";
 
 // The installed helper's folder relative to the installed programs' folder (the build's install
 // folders decide it, e.g. "../libexec/quarvelin").
@@ -33,5 +34,7 @@ std::string HelperFor(const std::string& executablePath, const char* helperName)
 std::string ProbeHelperPath() { return ProbeHelperFor(LinuxProgramFiles().ExecutablePath()); }
 
 std::string ScanHelperPath() { return HelperFor(LinuxProgramFiles().ExecutablePath(), kScanHelperName); }
+
+std::string HistoryHelperPath() { return HelperFor(LinuxProgramFiles().ExecutablePath(), kHistoryHelperName); }
 
 }  // namespace quarvelin

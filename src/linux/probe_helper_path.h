@@ -15,6 +15,8 @@ std::string ProbeHelperFor(const std::string& executablePath);
 
 // The scan helper (quarvelin-scan), found the same way.
 std::string ScanHelperPath();
+// The history helper (quarvelin-history), found the same way.
+std::string HistoryHelperPath();
 // The named helper beside the executable at this path, found the same way.
 std::string HelperFor(const std::string& executablePath, const char* helperName);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,20 @@ struct DriveSpace {
   std::string key;
   std::uint64_t total = 0;
   std::uint64_t available = 0;
+};
+
+enum class FillState { kTooLittleHistory, kNotFilling, kFilling };
+
+// When a drive will be full at the rate it has been filling lately (drives/fill_forecast.h makes it).
+struct FillForecast {
+  FillState state = FillState::kTooLittleHistory;
+  // Bytes per day by which the available space shrinks (negative while it grows); set unless the
+  // history is too short.
+  std::optional<double> fillBytesPerDay;
+  // Seconds until no space is available; set only while filling.
+  std::optional<std::int64_t> fullInSeconds;
+
+  bool operator==(const FillForecast&) const = default;
 };
 
 // A store of every drive's space over time, kept across runs of the programs. Minute samples are

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/desktop_notifier.h"
-#include "platform/drive_history.h"
 #include "platform/drive_system.h"
 #include "platform/drive_usage.h"
 #include "platform/file_manager.h"
+#include "platform/history_keeper.h"
 #include "platform/media_command.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
@@ -30,8 +30,8 @@ struct Machine {
   DesktopNotifier* notifier = nullptr;
   // Scans what fills a drive, away from the windows' process; none where it cannot.
   DriveUsageScanner* usageScanner = nullptr;
-  // Keeps every drive's space over time; none where no history is kept.
-  DriveHistory* history = nullptr;
+  // Keeps every drive's space over time, away from the windows' process; none where no history is kept.
+  HistoryKeeper* history = nullptr;
 };
 
 }  // namespace quarvelin

@@ -7,6 +7,8 @@
 //   "/dead..."       the server is gone (ENOTCONN)
 //   a regular file   answered at once: total 1 GiB, free the number of KiB the file holds, so
 //                    that a test can tell fresh figures from kept ones
+//   a named pipe     the same, answered once a number is written to it: a mount that answers
+//                    when the test lets it
 //   anything else    answered at once: total 1 MiB per character of the path, half of it free
 //
 // It serves like quarvelin-probe: the socket is its standard input.

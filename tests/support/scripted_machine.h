@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drives/local_history_keeper.h"
 #include "fake_file_manager.h"
 #include "fake_media_command.h"
 #include "fake_notifier.h"
@@ -27,8 +28,9 @@ struct ScriptedMachine {
   FakeNotifier notifier;
   ScriptedUsageScanner usageScanner;
   MemoryDriveHistory history;
+  LocalHistoryKeeper historyKeeper{history};  // the windows' way to the history, answering at once
   Machine services{drives, registry, version,      system,    windows,       media,
-                   files,  files,    &fileManager, &notifier, &usageScanner, &history};
+                   files,  files,    &fileManager, &notifier, &usageScanner, &historyKeeper};
 };
 
 }  // namespace quarvelin::testing

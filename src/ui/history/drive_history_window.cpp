@@ -29,7 +29,7 @@ std::int64_t RightEdge(std::int64_t now, std::int64_t span, const FillForecast& 
 
 }  // namespace
 
-DriveHistoryWindow::DriveHistoryWindow(DriveHistory& history, DriveHistoryTarget target, QWidget* parent)
+DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget target, QWidget* parent)
     : QWidget(parent, Qt::Window), history_(history), target_(std::move(target)) {
   setObjectName(QStringLiteral("DriveHistory"));
   setWindowTitle(QStringLiteral("Drive History - ") + target_.driveName);
@@ -68,6 +68,7 @@ DriveHistoryWindow::DriveHistoryWindow(DriveHistory& history, DriveHistoryTarget
   connect(spans_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && index < static_cast<int>(std::size(kSpans))) ShowSpan(kSpans[index]);
   });
+  connect(&history_, &HistoryLink::Came, this, [this] { TakeSeries(); });
   Reload();
 }
 
@@ -78,21 +79,33 @@ void DriveHistoryWindow::ShowSpan(HistorySpan span) {
 }
 
 void DriveHistoryWindow::Reload() {
-  const std::int64_t now = history_.Now();
-  const std::int64_t span = SpanSeconds(span_);
+  asked_ = history_.Keeper().AskSeries(target_.key, SpanSeconds(span_));
+  askedSpan_ = span_;
+  history_.Follow();
+  if (asked_ != 0) summary_->setText(QStringLiteral("Reading the drive history..."));
+}
+
+void DriveHistoryWindow::TakeSeries() {
+  HistorySeries series;
+  if (asked_ == 0 || !history_.Keeper().TakeSeries(asked_, series)) return;
+  asked_ = 0;
+  Show(std::move(series));
+}
+
+void DriveHistoryWindow::Show(HistorySeries series) {
+  const std::int64_t now = series.now;
+  const std::int64_t span = SpanSeconds(askedSpan_);
   HistoryPlotData shown;
-  shown.samples = history_.Samples(target_.key, now - span);
-  const FillForecast forecast = ForecastOfDrive(history_, target_.key);
+  shown.samples = std::move(series.samples);
+  const FillForecast& forecast = series.forecast;
   shown.from = now - span;
   shown.now = now;
   shown.to = RightEdge(now, span, forecast);
   shown.warningLevel = target_.warningLevel;
   if (forecast.fullInSeconds) shown.fullAt = now + *forecast.fullInSeconds;
-  shown.spanStart = kSpanStarts[IndexOf(span_)];
-  QString text = QString::fromStdString(HistorySummary(shown.samples, span_, now, forecast));
-  if (const std::string status = history_.Status(); !status.empty()) {
-    text = QStringLiteral("The drive history is ") + QString::fromStdString(status);
-  }
+  shown.spanStart = kSpanStarts[IndexOf(askedSpan_)];
+  QString text = QString::fromStdString(HistorySummary(shown.samples, askedSpan_, now, forecast));
+  if (!series.status.empty()) text = QStringLiteral("The drive history is ") + QString::fromStdString(series.status);
   plot_->SetData(std::move(shown));
   summary_->setText(text);
   plot_->setAccessibleDescription(text);
@@ -104,7 +117,7 @@ DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel) {
   return {DriveHistoryKey(drive), QString::fromStdString(drive.Caption()), warningLevel};
 }
 
-DriveHistoryWindow* OpenDriveHistory(QWidget* owner, DriveHistory& history, DriveHistoryTarget target) {
+DriveHistoryWindow* OpenDriveHistory(QWidget* owner, HistoryLink& history, DriveHistoryTarget target) {
   auto* window = new DriveHistoryWindow(history, std::move(target), owner);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();

@@ -7,6 +7,8 @@
 #include "drives/drive.h"
 #include "drives/history_summary.h"
 #include "platform/drive_history.h"
+#include "platform/history_keeper.h"
+#include "ui/history/history_link.h"
 
 class QComboBox;
 class QLabel;
@@ -27,29 +29,34 @@ DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel);
 
 // "Drive History": one drive's used space over the last day, week or year, the warning level and
 // the forecast to the moment it is full, with the same in words for screen readers ("Used 70 % now,
-// 64 % a week ago; full in about 3 days"). It reads the history when it opens and when the span
-// changes; it makes no OS call of its own.
+// 64 % a week ago; full in about 3 days"). It asks the history for the span's samples when it opens
+// and when the span changes, and shows them when they come; it makes no OS call of its own.
 class DriveHistoryWindow : public QWidget {
  public:
-  DriveHistoryWindow(DriveHistory& history, DriveHistoryTarget target, QWidget* parent = nullptr);
+  DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget target, QWidget* parent = nullptr);
 
   void ShowSpan(HistorySpan span);
-  // Reads the history again for the chosen span.
+  // Asks the history again for the chosen span.
   void Reload();
   QString Summary() const;
   DriveHistoryPlot& Plot() { return *plot_; }
 
  private:
-  DriveHistory& history_;
+  void TakeSeries();
+  void Show(HistorySeries series);
+
+  HistoryLink& history_;
   DriveHistoryTarget target_;
   HistorySpan span_ = HistorySpan::kWeek;
+  std::uint64_t asked_ = 0;  // the ticket of the series awaited, 0 when none
+  HistorySpan askedSpan_ = HistorySpan::kWeek;
   QComboBox* spans_;
   DriveHistoryPlot* plot_;
   QLabel* summary_;
 };
 
 // Opens the window for a drive beside the owner, as a window of its own deleted when closed.
-DriveHistoryWindow* OpenDriveHistory(QWidget* owner, DriveHistory& history, DriveHistoryTarget target);
+DriveHistoryWindow* OpenDriveHistory(QWidget* owner, HistoryLink& history, DriveHistoryTarget target);
 
 // The details pane's line for a drive: "At this rate full in about 3 days", "Not filling up",
 // "Too little history yet".

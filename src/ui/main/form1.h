@@ -32,6 +32,7 @@ class QMenuBar;
 
 namespace quarvelin {
 
+class HistoryLink;
 class TForm2;
 class TForm3;
 
@@ -105,8 +106,10 @@ class TForm1 : public Form, public SettingsTarget {
   void DriveHistoryClick();
   void DriveLevelClick();
   void HideDriveClick();
-  // Stores a sample of every listed drive in the history and brings the forecasts up to date.
+  // Hands a sample of every listed drive to the history; the forecasts follow when it has stored it.
   void RecordHistorySample();
+  // Takes what the history has answered: its notices, and the forecasts of the latest sample.
+  void TakeHistoryNews();
   // The drive entries of the menus made available for the selected drive.
   void EnableDriveEntries();
   void AboutQuarvelin1Click(QObject* sender);
@@ -260,6 +263,17 @@ class TForm1 : public Form, public SettingsTarget {
   bool showHidden_ = false;
   // Once a minute: a sample of every drive into the history, and the forecasts it gives.
   Timer* historyTimer_ = nullptr;
+  HistoryLink* historyLink_ = nullptr;  // the answers of machine_.history
+  // The drives of the sample handed over last, as they were then, and its ticket.
+  struct SampledDrive {
+    DriveSpace space;
+    std::string identity;
+    std::string caption;
+    std::int64_t freeKb = 0;
+  };
+  std::vector<SampledDrive> sampledDrives_;
+  std::uint64_t sampleTicket_ = 0;
+  std::vector<FillForecast> sampleForecasts_;
   std::map<std::string, std::string, std::less<>> forecasts_;  // forecast text by drive identity
   FillAlerts fillAlerts_;
   // The drives could not be measured at all, and the user has been told.

@@ -67,7 +67,7 @@ void TForm1::EnableDriveEntries() {
   const bool openable = drive != nullptr && drive->Openable() && !drive->mountPoint.empty();
   for (MenuEntry* entry : {OpenDrive1, WhatFills1, WhatFills2}) entry->setEnabled(openable);
   const bool known = drive != nullptr && !drive->mountPoint.empty();
-  for (MenuEntry* entry : {DriveHistory1, DriveHistory2}) entry->setEnabled(known && machine_.history != nullptr);
+  for (MenuEntry* entry : {DriveHistory1, DriveHistory2}) entry->setEnabled(known && historyLink_ != nullptr);
   DriveLevel1->setEnabled(known);
   HideDrive1->setEnabled(known);
   HideDrive1->SetCaption(drive != nullptr && HiddenByUser(*drive) ? QStringLiteral("Sho&w This Drive")
@@ -96,8 +96,8 @@ void TForm1::WhatFillsClick() {
 
 void TForm1::DriveHistoryClick() {
   const Drive* drive = SelectedDrive();
-  if (drive == nullptr || machine_.history == nullptr) return;
-  OpenDriveHistory(this, *machine_.history, HistoryTargetOf(*drive, LevelOf(*drive)));
+  if (drive == nullptr || historyLink_ == nullptr) return;
+  OpenDriveHistory(this, *historyLink_, HistoryTargetOf(*drive, LevelOf(*drive)));
 }
 
 void TForm1::DriveLevelClick() {

@@ -6,6 +6,7 @@
 #include "drives/history_summary.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
+#include "ui/history/history_link.h"
 #include "ui/main/form1.h"
 
 namespace quarvelin {
@@ -16,34 +17,47 @@ void TForm1::TellFullDrives() {
   for (const DesktopNotification& notice : notices) machine_.notifier->Notify(notice);
 }
 
-// Once a minute, off the refresh path: a sample of every measurable drive listed into the history,
-// the forecasts it gives for the pane, and a notification for a drive that will soon be full.
+// Once a minute, off the refresh path: a sample of every measurable drive listed, handed to the
+// history, which stores it away from this process; TakeHistoryNews takes the forecasts after it.
 void TForm1::RecordHistorySample() {
-  if (machine_.history == nullptr) return;
+  if (historyLink_ == nullptr) return;
+  sampledDrives_.clear();
   std::vector<DriveSpace> spaces;
-  std::vector<const Drive*> sampled;  // the drive of each sample
   for (const Drive& drive : drives_) {
     if (!drive.Measurable()) continue;
-    spaces.push_back({DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
-                      static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))});
-    sampled.push_back(&drive);
+    const DriveSpace space{DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
+                           static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))};
+    spaces.push_back(space);
+    sampledDrives_.push_back({space, drive.identity, drive.Caption(), drive.freeKb});
   }
-  machine_.history->Record(spaces);
-  if (const std::string notice = machine_.history->TakeNotice(); !notice.empty()) {
+  sampleTicket_ = historyLink_->Keeper().Record(spaces);
+  historyLink_->Follow();
+}
+
+// The forecasts for the pane, and a notification for a drive that will soon be full; a change the
+// history went through (paused, a damaged file started anew) in the error box, once.
+void TForm1::TakeHistoryNews() {
+  HistoryKeeper& history = historyLink_->Keeper();
+  if (const std::string notice = history.TakeNotice(); !notice.empty()) {
     const QString message = Utf8Text(notice);
     QMetaObject::invokeMethod(
         this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
   }
+  std::uint64_t ticket = 0;
+  if (!history.TakeForecasts(ticket, sampleForecasts_) || ticket != sampleTicket_ ||
+      sampleForecasts_.size() != sampledDrives_.size())
+    return;
   forecasts_.clear();
-  for (std::size_t i = 0; i < spaces.size(); ++i) {
-    const Drive& drive = *sampled[i];
-    const FillForecast forecast = ForecastOfDrive(*machine_.history, spaces[i].key);
+  for (std::size_t i = 0; i < sampledDrives_.size(); ++i) {
+    const SampledDrive& drive = sampledDrives_[i];
+    const FillForecast& forecast = sampleForecasts_[i];
     forecasts_[drive.identity] = FillForecastText(forecast);
-    if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
+    if (!fillAlerts_.Judge(drive.space.key, forecast, drive.space.total, drive.space.available) ||
+        !forecast.fullInSeconds)
       continue;
     if (machine_.notifier != nullptr)
-      machine_.notifier->Notify({FillAlertSummary(drive.Caption(), *forecast.fullInSeconds),
-                                 FullDriveBody(drive.freeKb), NotificationUrgency::kNormal});
+      machine_.notifier->Notify({FillAlertSummary(drive.caption, *forecast.fullInSeconds), FullDriveBody(drive.freeKb),
+                                 NotificationUrgency::kNormal});
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }

@@ -9,6 +9,7 @@
 #include "settings/setting_declarations.h"
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
+#include "ui/history/history_link.h"
 #include "ui/main/drive_pictures.h"
 #include "ui/main/form1.h"
 #include "ui/program_icon.h"
@@ -270,6 +271,10 @@ void TForm1::CreateTimers() {
   // The first sample is taken a minute after start-up, long after the first paint.
   historyTimer_ = Named(new Timer(60 * 1000, machine_.history != nullptr, this), "historyTimer");
   connect(historyTimer_, &Timer::Tick, this, [this] { RecordHistorySample(); });
+  if (machine_.history != nullptr) {
+    historyLink_ = new HistoryLink(*machine_.history, this);
+    connect(historyLink_, &HistoryLink::Came, this, [this] { TakeHistoryNews(); });
+  }
 }
 
 void TForm1::SetTabOrder() {

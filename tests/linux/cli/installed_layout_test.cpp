@@ -64,7 +64,7 @@ ChildRun InstalledLayout::install_;
 TEST_F(InstalledLayout, OnlyTheTwoProgramsAreOnThePathAndTheHelperIsInItsPrivateFolder) {
   EXPECT_EQ(NamesIn(Installed(QUARVELIN_INSTALL_BINDIR)), (std::vector<std::string>{"quarvelin", "quarvelin-drives"}));
   EXPECT_EQ(NamesIn(Installed(QUARVELIN_INSTALL_LIBEXECDIR "/quarvelin")),
-            (std::vector<std::string>{"quarvelin-probe", "quarvelin-scan"}));
+            (std::vector<std::string>{"quarvelin-history", "quarvelin-probe", "quarvelin-scan"}));
   for (const std::string file : {
            QUARVELIN_INSTALL_MANDIR "/man1/quarvelin.1",
            QUARVELIN_INSTALL_MANDIR "/man1/quarvelin-drives.1",

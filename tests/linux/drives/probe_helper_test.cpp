@@ -1,8 +1,13 @@
 // The drive table's probes through a scripted probe helper that touches no mount (slow, dead and
-// gone mounts are told by their paths), so every case runs without privileges.
+// gone mounts are told by their paths), so every case runs without privileges. The scheduler's
+// decisions run on a clock the tests set (SetProbeClock); only the helpers' answers come in real
+// time, and waits for them are bounded by generous real deadlines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,12 +23,29 @@
 #include "drives/drive_record.h"
 #include "linux/linux_drive_system.h"
 #include "real_mounts.h"
+#include "set_probe_clock.h"
 
 namespace quarvelin {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::SetProbeClock;
 using testing::TempFolder;
+
+constexpr auto kPeriod = milliseconds(1000);
+// How long a test waits in real time for what a helper does in real time (an answer, its end).
+constexpr auto kRealDeadline = std::chrono::seconds(30);
+
+// Whether the condition came true before the real deadline; asks again every 10 ms.
+template <typename Condition>
+bool WithinRealDeadline(Condition condition) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= giveUpAt) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
 
 std::size_t ThreadCount() {
   std::size_t count = 0;
@@ -67,116 +89,167 @@ std::string Measured(const std::string& target) {
 const std::string kNotYetMeasured = "6,,,,0,0,100";
 const std::string kUnreachable = "-6,,tmpfs,,0,0,100";  // the file system type from the mount table
 
-// Short limits, so that a dead mount is found out quickly.
-ProbeLimits QuickLimits() {
+// Limits for a set clock: what a test does not look at is far off, so that moving the clock
+// decides nothing else (a busy helper's reports come in real time, while the clock jumps). The
+// stall limit is the helper's own, in real time, far above a call that comes back at once.
+ProbeLimits SetClockLimits() {
   ProbeLimits limits;
-  limits.stallLimit = milliseconds(200);
-  limits.unreachableAfter = milliseconds(1500);
+  limits.stallLimit = milliseconds(1000);
+  limits.callLimit = std::chrono::hours(2);
+  limits.unreachableAfter = std::chrono::hours(1);
+  limits.silenceLimit = std::chrono::hours(1);
   return limits;
 }
+
+// A mount whose every probe waits until the test lets it answer: a named pipe that the scripted
+// helper reads its free KiB from. It stays open here for writing, so the helper's read waits.
+class Gate {
+ public:
+  Gate(const TempFolder& folder, const std::string& name) : path_((folder.Path() / name).string()) {
+    mkfifo(path_.c_str(), 0600);
+    fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~Gate() { close(fd_); }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+
+  const std::string& Target() const { return path_; }
+  // Lets the probe under way (or the next one) answer with this free size.
+  void Let(std::int64_t kb) {
+    kb_ = kb;
+    const std::string line = std::to_string(kb) + "\n";
+    EXPECT_EQ(write(fd_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  std::string Expected() const { return "6," + path_ + ",tmpfs,0000-0000,1048576," + std::to_string(kb_) + ",0"; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::int64_t kb_ = 0;
+};
 
 class ProbeHelperTest : public ::testing::Test {
  protected:
   TempFolder folder;
   Table table{folder};
+  SetProbeClock clock;
+
+  // On the test's clock, with claims and notes of its own: no other run's probes of the same
+  // mount ids (those of the scripted table are made up) hold these back.
+  void Prepare(LinuxDriveSystem& drives) {
+    drives.KeepProbeTimeWith(clock);
+    drives.KeepStuckHelperNotesIn(folder.Path().string());
+  }
 };
 
 TEST_F(ProbeHelperTest, OneHelperAnswersEveryPassAndNoThreadIsAdded) {
   const std::size_t threads = ThreadCount();
   table.Write({"/a", "/bbb", "/dead/x"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
+  Prepare(drives);
   const std::map<std::string, std::string> expected{
       {"/a", Measured("/a")}, {"/bbb", Measured("/bbb")}, {"/dead/x", kUnreachable}};
   EXPECT_EQ(Survey(drives), expected);
   const pid_t helper = drives.ProbeHelperPid();
   EXPECT_GT(helper, 0);
-  for (int pass = 0; pass < 20; ++pass) EXPECT_EQ(Survey(drives), expected);
+  for (int pass = 0; pass < 20; ++pass) {
+    clock.Advance(kPeriod);
+    EXPECT_EQ(Survey(drives), expected);
+  }
   EXPECT_EQ(drives.ProbeHelperPid(), helper);
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(drives.StuckMountCount(), 0u);
 }
 
-TEST_F(ProbeHelperTest, AMountThatAnswersAfterTheBudgetKeepsItsFiguresAndIsNeverUnreachable) {
-  table.Write({"/a", "/slow150"});  // three calls of 150 ms: every answer comes after the 50 ms budget
-  ProbeLimits limits;
-  limits.unreachableAfter = milliseconds(2000);
+// A mount whose answer comes after its pass keeps its last figures for two refresh periods and is
+// then not answering, until the answer comes. One that has never answered has no figures yet, and
+// is unreachable only once it has been silent for longer than the unreachable limit.
+TEST_F(ProbeHelperTest, LateFiguresLastTwoPeriodsAndASilentMountIsUnreachableAfterTheLimit) {
+  Gate gate(folder, "gate");
+  table.Write({"/a", gate.Target()});
+  ProbeLimits limits = SetClockLimits();
+  limits.unreachableAfter = milliseconds(5000);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
-  // The first pass waits for real figures.
-  EXPECT_EQ(Survey(drives)["/slow150"], Measured("/slow150"));
-  auto longest = milliseconds(0);
-  for (int pass = 0; pass < 12; ++pass) {
-    std::this_thread::sleep_for(milliseconds(150));
-    const auto start = std::chrono::steady_clock::now();
+  Prepare(drives);
+  gate.Let(2000);
+  EXPECT_EQ(Survey(drives).at(gate.Target()), gate.Expected());
+  // Passes a period apart, each asking the mount again; no answer comes.
+  for (int periods = 1; periods <= 3; ++periods) {
+    clock.Advance(kPeriod);
     const auto records = Survey(drives);
-    longest = std::max(longest, std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start));
-    EXPECT_EQ(records.at("/slow150"), Measured("/slow150")) << pass;
-    EXPECT_EQ(records.at("/a"), Measured("/a")) << pass;
+    EXPECT_EQ(records.at(gate.Target()), periods <= 2 ? gate.Expected() : kUnreachable) << periods;
+    EXPECT_EQ(records.at("/a"), Measured("/a")) << periods;
   }
-  std::printf("[ info ] longest pass with a mount answering in 450 ms: %lld ms\n",
-              static_cast<long long>(longest.count()));
-  EXPECT_EQ(drives.StuckMountCount(), 0u);
+  gate.Let(3000);
+  EXPECT_TRUE(WithinRealDeadline([&] { return Survey(drives).at(gate.Target()) == gate.Expected(); }));
 
-  // A slow mount that comes later has no figures at first, but is not unreachable.
-  table.Write({"/a", "/slow150", "/slow100/new"});
-  const std::string fresh = Survey(drives).at("/slow100/new");
-  EXPECT_TRUE(fresh == kNotYetMeasured || fresh == Measured("/slow100/new")) << fresh;
-  std::string later;
-  for (int pass = 0; pass < 40 && later != Measured("/slow100/new"); ++pass) {
-    std::this_thread::sleep_for(milliseconds(100));
-    later = Survey(drives).at("/slow100/new");
-    EXPECT_NE(later, kUnreachable);
+  // A mount that comes later and does not answer.
+  Gate later(folder, "later");
+  table.Write({"/a", gate.Target(), later.Target()});
+  EXPECT_EQ(Survey(drives).at(later.Target()), kNotYetMeasured);
+  for (const auto step : {milliseconds(2500), milliseconds(2500), milliseconds(1)}) {
+    clock.Advance(step);
+    EXPECT_EQ(Survey(drives).at(later.Target()), step.count() > 1 ? kNotYetMeasured : kUnreachable) << step.count();
   }
-  EXPECT_EQ(later, Measured("/slow100/new"));
+  later.Let(4000);
+  EXPECT_TRUE(WithinRealDeadline([&] { return Survey(drives).at(later.Target()) == later.Expected(); }));
+  EXPECT_EQ(drives.StuckMountCount(), 0u);
 }
 
 TEST_F(ProbeHelperTest, ADeadMountTurnsUnreachableWhileTheMountsAfterItStillAnswer) {
   table.Write({"/a", "/hang/x", "/ccc"});
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, QuickLimits());
+  ProbeLimits limits = SetClockLimits();
+  limits.unreachableAfter = milliseconds(1500);
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Prepare(drives);
   auto records = Survey(drives);
   EXPECT_EQ(records.at("/a"), Measured("/a"));
   EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
   EXPECT_EQ(records.at("/hang/x"), kNotYetMeasured) << "unreachable only after the unreachable limit";
-  for (int pass = 0; pass < 80 && records.at("/hang/x") != kUnreachable; ++pass) {
-    std::this_thread::sleep_for(milliseconds(100));
+  for (int pass = 1; pass <= 4; ++pass) {
+    clock.Advance(milliseconds(500));
     records = Survey(drives);
-    EXPECT_EQ(records.at("/a"), Measured("/a"));
-    EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
+    EXPECT_EQ(records.at("/a"), Measured("/a")) << pass;
+    EXPECT_EQ(records.at("/ccc"), Measured("/ccc")) << pass;
+    EXPECT_EQ(records.at("/hang/x"), pass * 500 > 1500 ? kUnreachable : kNotYetMeasured) << pass;
   }
-  EXPECT_EQ(records.at("/hang/x"), kUnreachable);
 }
 
 TEST_F(ProbeHelperTest, AHelperKilledFromOutsideIsReplacedAtTheNextPass) {
   table.Write({"/a", "/bbb"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
+  Prepare(drives);
   Survey(drives);
   const pid_t first = drives.ProbeHelperPid();
   ASSERT_GT(first, 0);
   ASSERT_EQ(kill(first, SIGKILL), 0);
-  std::this_thread::sleep_for(milliseconds(50));
+  clock.Advance(kPeriod);
   const auto records = Survey(drives);
   EXPECT_EQ(records.at("/a"), Measured("/a"));
   EXPECT_EQ(records.at("/bbb"), Measured("/bbb"));
   EXPECT_GT(drives.ProbeHelperPid(), 0);
   EXPECT_NE(drives.ProbeHelperPid(), first);
-  Survey(drives);
-  EXPECT_FALSE(ProcessExists(first)) << "the killed helper is reaped";
+  EXPECT_TRUE(WithinRealDeadline([&] {
+    Survey(drives);
+    return !ProcessExists(first);
+  })) << "the killed helper is reaped";
 }
 
 // With no drive left to ask, no send notices the helper's end: the pass looks once, so it is reaped.
 TEST_F(ProbeHelperTest, AHelperThatEndsWhileThereIsNothingToAskIsStillReaped) {
   table.Write({"/a"});
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED);
+  Prepare(drives);
   Survey(drives);
   const pid_t helper = drives.ProbeHelperPid();
   ASSERT_GT(helper, 0);
   table.Write({});
   Survey(drives);
   ASSERT_EQ(kill(helper, SIGKILL), 0);
-  for (int pass = 0; pass < 50 && ProcessExists(helper); ++pass) {
-    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_TRUE(WithinRealDeadline([&] {
     Survey(drives);
-  }
-  EXPECT_FALSE(ProcessExists(helper)) << "not left a zombie";
+    return !ProcessExists(helper);
+  })) << "not left a zombie";
 }
 
 TEST_F(ProbeHelperTest, WithoutAHelperEveryMountIsUnreachableAndNothingIsAskedHere) {
@@ -204,22 +277,21 @@ TEST_F(ProbeHelperTest, AHelperThatEndsAtOnceIsReportedAndRestartedAtMostOncePer
   ProbeLimits limits;
   limits.restartBackoffLimit = milliseconds(300);
   LinuxDriveSystem drives(table.Path(), helper.string(), limits);
+  Prepare(drives);
   Survey(drives);
+  EXPECT_EQ(StartsOf(helper), 2u) << "the first pass tries again once before it tells";
   EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " ends before it answers");
-  // Passes 20 ms apart: with restarts backing off to 300 ms, about one start in 300 ms, not one a pass.
+  // Passes 20 ms apart for 3 s: restarts back off to one in 300 ms, not one a pass.
   const std::size_t early = StartsOf(helper);
-  const auto start = std::chrono::steady_clock::now();
   for (int pass = 0; pass < 150; ++pass) {
-    std::this_thread::sleep_for(milliseconds(20));
+    clock.Advance(milliseconds(20));
     const auto records = Survey(drives);
     EXPECT_EQ(records.at("/a"), kUnreachable);
   }
   const std::size_t starts = StartsOf(helper) - early;
-  const auto periods = (std::chrono::steady_clock::now() - start) / milliseconds(300);
-  std::printf("[ info ] starts of a helper that ends at once in 150 passes: %zu in %lld periods\n", starts,
-              static_cast<long long>(periods));
-  EXPECT_GE(starts, 3u);
-  EXPECT_LE(starts, static_cast<std::size_t>(periods) + 6);  // the first pauses are shorter
+  // Pauses of 100 and 200 ms, then 300 ms: 2 starts in the first 300 ms, then one in each 300 ms.
+  EXPECT_GE(starts, 10u);
+  EXPECT_LE(starts, 12u);
   EXPECT_FALSE(drives.MeasuringFailure().empty());
 }
 
@@ -242,64 +314,73 @@ class FreshFigures {
   std::int64_t kb_ = 1000;
 };
 
-// A pass budget long enough that a slow machine answers within it, and short against the slow mounts.
-ProbeLimits IsolationLimits() {
-  ProbeLimits limits = QuickLimits();
-  limits.passBudget = milliseconds(400);
-  limits.stallLimit = milliseconds(400);
-  limits.unreachableAfter = milliseconds(5000);
-  return limits;
-}
-
+// A mount that does not answer and one that never will each hold one helper, and no other mount's
+// request waits behind them: were one queued there, its pass would end without its answer.
 TEST_F(ProbeHelperTest, SlowAndDeadMountsHoldBackNoOtherMountsAnswer) {
   FreshFigures fresh(folder);
-  // Three calls of 300 ms (slow, measured), one of 600 ms (stuck at the 400 ms stall limit), one dead.
-  table.Write({fresh.Target(), "/slow300", "/slow600", "/hang/x"});
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
+  Gate slow(folder, "slow");
+  table.Write({slow.Target(), "/hang/x", fresh.Target()});
+  ProbeLimits limits = SetClockLimits();
+  limits.unreachableAfter = milliseconds(5000);
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Prepare(drives);
+  slow.Let(2000);
   Survey(drives);
-  // Helpers beside those on stalled calls have started by now, and the slow mount's figures, taken
-  // in the long first pass, have been renewed at the pace of the passes.
-  for (int pass = 0; pass < 3; ++pass) {
-    std::this_thread::sleep_for(milliseconds(500));
-    Survey(drives);
-  }
   int staleAnswers = 0;
   for (int pass = 0; pass < 20; ++pass) {
+    clock.Advance(milliseconds(100));
     fresh.Write();
     const auto records = Survey(drives);
     if (records.at(fresh.Target()) != fresh.Expected()) {
       ++staleAnswers;
       std::printf("[ info ] pass %d: %s\n", pass, records.at(fresh.Target()).c_str());
     }
-    EXPECT_NE(records.at("/slow300"), kUnreachable) << pass;
-    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_NE(records.at(slow.Target()), kUnreachable) << pass;
   }
   EXPECT_EQ(staleAnswers, 0) << "every pass shows the figures of that pass";
-  EXPECT_EQ(Survey(drives).at("/slow300"), Measured("/slow300"));
+  slow.Let(3000);
+  EXPECT_TRUE(WithinRealDeadline([&] { return Survey(drives).at(slow.Target()) == slow.Expected(); }));
+  clock.Advance(limits.unreachableAfter);
   EXPECT_EQ(Survey(drives).at("/hang/x"), kUnreachable);
 }
 
+// A helper that says nothing (stopped as a whole) for longer than the silence limit is replaced;
+// until then the mounts keep their figures: its silence is its own, not the mounts'.
 TEST_F(ProbeHelperTest, AStoppedHelperIsReplacedAndNoKeptAnswerTurnsUnreachable) {
   FreshFigures fresh(folder);
   table.Write({"/a", fresh.Target()});
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, IsolationLimits());
+  ProbeLimits limits = SetClockLimits();
+  limits.silenceLimit = milliseconds(1500);
+  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Prepare(drives);
   Survey(drives);
   const pid_t stopped = drives.ProbeHelperPid();
   ASSERT_GT(stopped, 0);
   ASSERT_EQ(kill(stopped, SIGSTOP), 0);
-  std::string latest;
-  // About 4 s of passes: the stopped helper's silence is its own, not the mounts'.
-  for (int pass = 0; pass < 40; ++pass) {
+  // The stopped helper holds each pass to its end; later passes leave it the mount it works on and
+  // ask another helper for the rest, whose answer comes in time or is taken at the next pass.
+  clock.BoundRealWaits(milliseconds(100));
+  // Five passes 100 ms apart: 0.7 s of silence at most, within the limit.
+  for (int pass = 0; pass < 5; ++pass) {
+    clock.Advance(milliseconds(100));
     fresh.Write();
     const auto records = Survey(drives);
     EXPECT_EQ(records.at("/a"), Measured("/a")) << pass;
     EXPECT_NE(records.at(fresh.Target()), kUnreachable) << pass;
-    latest = records.at(fresh.Target());
-    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(drives.ProbeHelperPid(), stopped) << pass << ": not replaced before the silence limit";
   }
-  EXPECT_EQ(latest, fresh.Expected());
+  // Silent past the limit: replaced, and the new helper's answers are waited for.
+  clock.BoundRealWaits(kRealDeadline);
+  clock.Advance(milliseconds(1000));
+  fresh.Write();
+  const auto records = Survey(drives);
+  EXPECT_EQ(records.at("/a"), Measured("/a"));
+  EXPECT_EQ(records.at(fresh.Target()), fresh.Expected());
   EXPECT_NE(drives.ProbeHelperPid(), stopped);
-  EXPECT_FALSE(ProcessExists(stopped)) << "killed and reaped";
+  EXPECT_TRUE(WithinRealDeadline([&] {
+    Survey(drives);
+    return !ProcessExists(stopped);
+  })) << "killed and reaped";
   kill(stopped, SIGCONT);
 }
 
@@ -315,11 +396,10 @@ TEST_F(ProbeHelperTest, EndingWhileTheHelperIsBusyDoesNotWaitForIt) {
     ASSERT_GT(helper, 0);
   }
   // Killed at the end, and gone once reaped by whoever waits for it.
-  for (int wait = 0; wait < 100 && ProcessExists(helper); ++wait) {
+  EXPECT_TRUE(WithinRealDeadline([&] {
     waitpid(helper, nullptr, WNOHANG);
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_FALSE(ProcessExists(helper));
+    return !ProcessExists(helper);
+  }));
 }
 
 // Helpers that break the protocol: a broken installation, said once as a measuring failure, every
@@ -340,21 +420,27 @@ TEST_F(ProbeHelperTest, AHelperThatBreaksTheProtocolIsAMeasuringFailureAndItsRes
     const std::filesystem::path helper = folder.Path() / (std::string("probe-") + c.mode);
     std::filesystem::copy_file(QUARVELIN_PROBE_BROKEN, helper);
     std::ofstream(helper.string() + ".mode") << c.mode;
+    // No helper here answers, so a wait for one need not be long: an answer that comes later is
+    // taken at the next pass.
+    SetProbeClock brokenClock(milliseconds(100));
     LinuxDriveSystem drives(table.Path(), helper.string());
+    drives.KeepProbeTimeWith(brokenClock);
+    drives.KeepStuckHelperNotesIn(folder.Path().string());
     std::map<std::string, std::string> records;
     // A silent helper is told at its second silence (1.5 s each); the others at their first word.
-    for (int pass = 0; pass < 40 && drives.MeasuringFailure().empty(); ++pass) {
+    EXPECT_TRUE(WithinRealDeadline([&] {
+      brokenClock.Advance(milliseconds(100));
       records = Survey(drives);
-      std::this_thread::sleep_for(milliseconds(100));
-    }
+      return !drives.MeasuringFailure().empty();
+    }));
     EXPECT_EQ(drives.MeasuringFailure(), "the probe helper " + helper.string() + " " + c.failure);
     // Passes 50 ms apart for 2 s: restarts doubling from 50 ms, not one a pass.
     const std::size_t early = StartsOf(helper);
     for (int pass = 0; pass < 40; ++pass) {
+      brokenClock.Advance(milliseconds(50));
       records = Survey(drives);
       EXPECT_EQ(records.at("/a"), kUnreachable);
       EXPECT_FALSE(drives.MeasuringFailure().empty());
-      std::this_thread::sleep_for(milliseconds(50));
     }
     const std::size_t starts = StartsOf(helper) - early;
     std::printf("[ info ] %s: %zu starts in 40 passes after the failure was told\n", c.mode, starts);
@@ -365,41 +451,41 @@ TEST_F(ProbeHelperTest, AHelperThatBreaksTheProtocolIsAMeasuringFailureAndItsRes
 // Every call of a slow mount takes longer than the stall limit: the calls go on and its figures come.
 TEST_F(ProbeHelperTest, AMountSlowerThanTheStallLimitIsMeasuredWhileTheOthersStayFresh) {
   FreshFigures fresh(folder);
-  table.Write({fresh.Target(), "/slow300"});  // three calls of 300 ms against a 200 ms stall limit
-  ProbeLimits limits = QuickLimits();
-  limits.passBudget = milliseconds(400);  // room for a busy machine to start a helper
+  table.Write({fresh.Target(), "/slow300"});  // three calls of 300 ms against a 100 ms stall limit
+  ProbeLimits limits = SetClockLimits();
+  limits.stallLimit = milliseconds(100);
+  limits.unreachableAfter = milliseconds(1500);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Prepare(drives);
   Survey(drives);
-  bool measured = false;
-  for (int pass = 0; pass < 40 && !measured; ++pass) {
-    std::this_thread::sleep_for(milliseconds(100));
+  // The clock stands still: however long the calls take here, the mount is not found silent.
+  EXPECT_TRUE(WithinRealDeadline([&] {
     fresh.Write();
     const auto records = Survey(drives);
-    EXPECT_EQ(records.at(fresh.Target()), fresh.Expected()) << pass;
-    measured = records.at("/slow300") == Measured("/slow300");
-  }
-  EXPECT_TRUE(measured);
+    EXPECT_EQ(records.at(fresh.Target()), fresh.Expected());
+    EXPECT_NE(records.at("/slow300"), kUnreachable);
+    return records.at("/slow300") == Measured("/slow300");
+  }));
   EXPECT_EQ(drives.StuckMountCount(), 0u) << "no helper was given up";
 }
 
-// Helpers killed every 200 ms with a slow mount present: a figure shown is never older than two
-// refresh periods (passes here), whatever the kills do to the answers.
+// Helpers killed every other pass with a slow mount present: a figure shown is never older than
+// two refresh periods (passes here), whatever the kills do to the answers.
 TEST_F(ProbeHelperTest, HelpersKilledOftenShowNoOldFiguresAsCurrent) {
   FreshFigures fresh(folder);
   table.Write({fresh.Target(), "/slow150"});
-  ProbeLimits limits = QuickLimits();
+  ProbeLimits limits = SetClockLimits();
+  limits.stallLimit = milliseconds(100);
   limits.shortestPeriod = milliseconds(100);
   LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, limits);
+  Prepare(drives);
   Survey(drives);
   std::vector<std::string> shown;  // what each pass should show: the fresh figures of passes back
   int kills = 0;
   int current = 0;
-  auto lastKill = std::chrono::steady_clock::now();
   for (int pass = 0; pass < 60; ++pass) {
-    if (std::chrono::steady_clock::now() - lastKill >= milliseconds(200)) {
-      if (drives.ProbeHelperPid() > 0 && kill(drives.ProbeHelperPid(), SIGKILL) == 0) ++kills;
-      lastKill = std::chrono::steady_clock::now();
-    }
+    clock.Advance(milliseconds(100));
+    if (pass % 2 == 0 && drives.ProbeHelperPid() > 0 && kill(drives.ProbeHelperPid(), SIGKILL) == 0) ++kills;
     fresh.Write();
     shown.push_back(fresh.Expected());
     const std::string record = Survey(drives).at(fresh.Target());
@@ -409,7 +495,6 @@ TEST_F(ProbeHelperTest, HelpersKilledOftenShowNoOldFiguresAsCurrent) {
     const bool recent =
         std::find(shown.begin() + static_cast<std::ptrdiff_t>(oldest), shown.end(), record) != shown.end();
     EXPECT_TRUE(recent || record == kUnreachable || record == kNotYetMeasured) << pass << ": " << record;
-    std::this_thread::sleep_for(milliseconds(100));
   }
   std::printf("[ info ] %d helpers killed; %d of 60 passes showed that pass's figures\n", kills, current);
   EXPECT_GT(kills, 10);

@@ -21,6 +21,7 @@
 #include "drives/drive.h"
 #include "drives/drive_record.h"
 #include "linux/linux_drive_system.h"
+#include "set_probe_clock.h"
 
 namespace quarvelin {
 namespace {
@@ -262,14 +263,36 @@ ProbeLimits QuickLimits() {
   return limits;
 }
 
-// Surveys every 100 ms until the record of the mount is the one wanted (at most about 10 s).
+// How long a test waits in real time for what happens in real time (an answer, a helper's end).
+constexpr auto kRealDeadline = std::chrono::seconds(30);
+
+// Whether the condition came true before the real deadline; asks again every 20 ms.
+template <typename Condition>
+bool WithinRealDeadline(Condition condition) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= giveUpAt) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Surveys every 100 ms until the record of the mount is the one wanted (at most the real deadline).
 std::string SurveyUntil(LinuxDriveSystem& drives, const std::string& target, const std::string& wanted) {
   std::string record = RecordOf(drives, target);
-  for (int pass = 0; pass < 100 && record.substr(1) != wanted; ++pass) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
+  while (record.substr(1) != wanted && std::chrono::steady_clock::now() < giveUpAt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     record = RecordOf(drives, target);
   }
   return record.substr(1);
+}
+
+// Limits for a clock the test sets: what the test does not look at is far off, so that moving the
+// clock decides nothing else (a busy helper's reports come in real time, while the clock jumps).
+ProbeLimits SetClockLimits(ProbeLimits limits) {
+  limits.silenceLimit = std::chrono::hours(1);
+  return limits;
 }
 
 // A mount that answers late keeps its figures while they are current (two refresh periods); one
@@ -282,17 +305,14 @@ TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesWhileTheyAreCurrent) {
   FuseMount slower(folder, "slower", QUARVELIN_FUSE_DELAY_HELPER, {"600"});
   if (!slow.Ready() || !slower.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
   LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
+  drives.KeepStuckHelperNotesIn(folder.Path().string());  // no other run's claims or notes
   std::map<std::string, std::string> measured;
-  auto longest = std::chrono::milliseconds(0);
-  // About five seconds of refreshes, one every 250 ms.
+  // About five seconds of refreshes, one every 250 ms (how long a pass holds its caller is a
+  // figure of bench/drive_pass_hold_bench.cpp).
   for (int pass = 0; pass < 20; ++pass) {
     if (pass > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     std::vector<std::string> records;
-    const auto start = std::chrono::steady_clock::now();
     CollectDriveRecords(drives, records, false, false);
-    if (pass > 0)
-      longest = std::max(
-          longest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
     for (const FuseMount* mount : {&slow, &slower}) {
       const auto letter = LetterOf(drives, mount->Target());
       ASSERT_TRUE(letter);
@@ -315,8 +335,6 @@ TEST(RealMounts, NetworkDrivesThatAnswerLateShowTheirSizesWhileTheyAreCurrent) {
     EXPECT_EQ(fields.freeKb, "51200") << measured[mount->Target()];
   }
   EXPECT_EQ(drives.StuckMountCount(), 0u);
-  std::printf("[ info ] longest pass with mounts answering 150 and 600 ms per call: %lld ms\n",
-              static_cast<long long>(longest.count()));
 }
 
 TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableAndHoldsOneHelper) {
@@ -327,23 +345,36 @@ TEST(RealMounts, ANetworkDriveThatNeverAnswersIsUnreachableAndHoldsOneHelper) {
   if (!hang.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helper or tmpfs";
 
   const std::size_t threads = ThreadCount();
-  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, QuickLimits());
-  EXPECT_EQ(SurveyUntil(drives, hang.Target(), kUnreachableNetworkDrive), kUnreachableNetworkDrive);
+  const ProbeLimits limits = SetClockLimits(QuickLimits());
+  testing::SetProbeClock clock;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  drives.KeepProbeTimeWith(clock);
+  drives.KeepStuckHelperNotesIn(folder.Path().string());  // no other run's claims or notes
+  // The first pass ends once the helper reports the call stalled (in real time).
+  EXPECT_NE(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
   EXPECT_EQ(SplitDriveRecord(RecordOf(drives, ram.Target())).typeCode, "6") << "the other mounts still answer";
+  // Past the call limit its helper is given up and left behind; past the unreachable limit the
+  // mount is unreachable.
+  clock.Advance(limits.callLimit);
+  EXPECT_NE(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
   EXPECT_EQ(drives.StuckMountCount(), 1u);
+  clock.Advance(limits.unreachableAfter - limits.callLimit + std::chrono::milliseconds(1));
+  EXPECT_EQ(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
+  EXPECT_EQ(SplitDriveRecord(RecordOf(drives, ram.Target())).typeCode, "6") << "the other mounts still answer";
 
   // While it stays stuck it gets no new request and no new helper; nothing runs in this process.
   const pid_t serving = drives.ProbeHelperPid();
-  for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
+  for (int pass = 0; pass < 5; ++pass) {
+    clock.Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(RecordOf(drives, hang.Target()).substr(1), kUnreachableNetworkDrive);
+  }
   EXPECT_EQ(drives.StuckMountCount(), 1u);
   EXPECT_EQ(drives.ProbeHelperPid(), serving);
   EXPECT_EQ(ThreadCount(), threads);
 
   // Once its server is gone, the helper left behind ends; the mount is "not connected".
   hang.StopServer();
-  for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(drives.StuckMountCount(), 0u);
+  EXPECT_TRUE(WithinRealDeadline([&] { return drives.StuckMountCount() == 0; }));
   EXPECT_EQ(SurveyUntil(drives, hang.Target(), kUnreachableNetworkDrive), kUnreachableNetworkDrive);
   hang.Stop();
   drives.LogicalDrives();
@@ -369,11 +400,13 @@ TEST(RealMounts, TenDeadMountsLeaveEveryOtherDriveFresh) {
   }
   const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
   if (!ram.Mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << ram.Error();
-  ProbeLimits limits = QuickLimits();
-  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine
-  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  testing::SetProbeClock clock;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, SetClockLimits(QuickLimits()));
+  drives.KeepProbeTimeWith(clock);
+  drives.KeepStuckHelperNotesIn(folder.Path().string());  // no other run's claims or notes
   std::size_t most = 0;
-  // About 10 s of passes: the dead mounts stall, their helpers are given up and left behind.
+  // Passes 150 ms apart for about 4 s: the dead mounts stall (in real time, each holding its pass
+  // until then), their helpers are given up and left behind.
   for (int pass = 0; pass < 25; ++pass) {
     std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
     const std::string freeKb = FreeKbNow(ram.Target());
@@ -384,16 +417,13 @@ TEST(RealMounts, TenDeadMountsLeaveEveryOtherDriveFresh) {
     EXPECT_NE(SplitDriveRecord(rootRecord).totalKb, "0") << pass << ": " << rootRecord;
     EXPECT_TRUE(drives.MeasuringFailure().empty()) << drives.MeasuringFailure();
     most = std::max(most, drives.StuckMountCount());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Advance(std::chrono::milliseconds(150));
   }
-  std::printf("[ info ] helpers stuck on the ten dead mounts at most: %zu\n", most);
   EXPECT_EQ(most, 10u) << "one per dead mount, none again while it stays stuck";
   for (const auto& mount : dead) EXPECT_EQ(RecordOf(drives, mount->Target()).substr(1), kUnreachableNetworkDrive);
   // Once the servers are gone the helpers end and are reaped.
   for (const auto& mount : dead) mount->StopServer();
-  for (int pass = 0; pass < 100 && drives.StuckMountCount() != 0; ++pass)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(drives.StuckMountCount(), 0u);
+  EXPECT_TRUE(WithinRealDeadline([&] { return drives.StuckMountCount() == 0; }));
 }
 
 // Mounts whose every call takes 1.5 s and 2.5 s, longer than the stall limit: slow is not dead, and
@@ -405,14 +435,17 @@ TEST(RealMounts, MountsSlowerThanTheStallLimitAreMeasuredWithoutDelayingOthers) 
   FuseMount slower(folder, "slower", QUARVELIN_FUSE_DELAY_HELPER, {"2500"});
   const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
   if (!slow.Ready() || !slower.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helpers or tmpfs";
-  ProbeLimits limits;
-  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine; far below the slow calls
-  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  // The clock stands still: each pass waits for the RAM disk's answer, and however long the slow
+  // calls take here, no limit of the scheduler is reached.
+  testing::SetProbeClock clock;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER);
+  drives.KeepProbeTimeWith(clock);
+  drives.KeepStuckHelperNotesIn(folder.Path().string());  // no other run's claims or notes
   std::map<std::string, bool> measured;
   int stale = 0;
   // Passes until both were measured, for at most 30 s: a probe of the slower mount makes several
   // calls of 2.5 s each, and how many passes fit in that time depends on the machine.
-  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
   for (int pass = 0;
        std::chrono::steady_clock::now() < giveUpAt && !(measured[slow.Target()] && measured[slower.Target()]); ++pass) {
     std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
@@ -439,14 +472,17 @@ TEST(RealMounts, ASlowAndADeadMountSpoilNoOtherDrivesFigures) {
   FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
   const ScopedMount ram("quarvelin-ram", folder.Folder("ram"), "tmpfs", "size=4m");
   if (!slow.Ready() || !hang.Ready() || !ram.Mounted()) GTEST_SKIP() << "cannot mount the FUSE helpers or tmpfs";
-  ProbeLimits limits;
-  limits.passBudget = std::chrono::milliseconds(400);  // room for a busy machine; far below the slow mount's calls
-  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  testing::SetProbeClock clock;
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, SetClockLimits({}));
+  drives.KeepProbeTimeWith(clock);
+  drives.KeepStuckHelperNotesIn(folder.Path().string());  // no other run's claims or notes
   const auto ramLetter = (drives.LogicalDrives(), LetterOf(drives, ram.Target()));
   ASSERT_TRUE(ramLetter);
   int stale = 0;
-  // About 8 s of passes: the slow mount's calls and the dead mount's stall come and go meanwhile.
+  // Passes 250 ms apart for 6 s, past the unreachable limit: the slow mount's calls and the dead
+  // mount's stall come and go meanwhile (in real time).
   for (int pass = 0; pass < 24; ++pass) {
+    clock.Advance(std::chrono::milliseconds(250));
     std::ofstream(ram.Target() + "/file", std::ios::trunc) << std::string(static_cast<std::size_t>(pass) * 65536, 'x');
     const std::string freeKb = FreeKbNow(ram.Target());
     std::vector<std::string> records;
@@ -463,7 +499,7 @@ TEST(RealMounts, ASlowAndADeadMountSpoilNoOtherDrivesFigures) {
         if (fields.freeKb != freeKb) ++stale;
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(stale, 0) << "the RAM disk shows each pass's own figures";
   EXPECT_EQ(SplitDriveRecord(RecordOf(drives, hang.Target())).typeCode, "-4");

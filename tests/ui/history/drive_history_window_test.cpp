@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <cstdlib>
 
+#include "drives/local_history_keeper.h"
 #include "memory_drive_history.h"
 #include "ui/history/drive_history_plot.h"
 
@@ -45,9 +46,17 @@ testing::MemoryDriveHistory WeekOfFilling() {
 
 DriveHistoryTarget Home() { return {"uuid:home", QStringLiteral("D: (/home)"), 80}; }
 
+// The windows' way to a history in memory, which answers at once.
+struct LinkTo {
+  explicit LinkTo(DriveHistory& history) : keeper(history), link(keeper) {}
+  LocalHistoryKeeper keeper;
+  HistoryLink link;
+};
+
 TEST(DriveHistoryWindowTest, SaysTheUseAndForecastToPeopleAndScreenReaders) {
   auto history = WeekOfFilling();
-  DriveHistoryWindow window(history, Home());
+  LinkTo to(history);
+  DriveHistoryWindow window(to.link, Home());
   EXPECT_EQ(window.windowTitle(), "Drive History - D: (/home)");
   EXPECT_EQ(window.Summary(), "Used 70 % now, 64 % a week ago; full in about 3 days");
   EXPECT_EQ(window.findChild<QLabel*>("Summary")->text(), window.Summary());
@@ -66,7 +75,8 @@ TEST(DriveHistoryWindowTest, SaysTheUseAndForecastToPeopleAndScreenReaders) {
 
 TEST(DriveHistoryWindowTest, DrawsTheWarningLevelCrisplyAndTheForecastToTheFullPoint) {
   auto history = WeekOfFilling();
-  DriveHistoryWindow window(history, Home());
+  LinkTo to(history);
+  DriveHistoryWindow window(to.link, Home());
   window.resize(600, 380);
   window.show();
   DriveHistoryPlot& plot = window.Plot();
@@ -99,7 +109,8 @@ TEST(DriveHistoryWindowTest, DrawsTheWarningLevelCrisplyAndTheForecastToTheFullP
 TEST(DriveHistoryWindowTest, AnUnavailableHistoryIsSaidInPlaceOfTheSummary) {
   testing::MemoryDriveHistory history;
   history.status = "unavailable: the disk holding '/home/u/.local/state/quarvelin' is full";
-  DriveHistoryWindow window(history, Home());
+  LinkTo to(history);
+  DriveHistoryWindow window(to.link, Home());
   EXPECT_EQ(window.Summary(),
             "The drive history is unavailable: the disk holding '/home/u/.local/state/quarvelin' is full");
 }
@@ -109,7 +120,8 @@ TEST(DriveHistoryWindowTest, ThePaneLineAndOpeningForTheMainWindow) {
   EXPECT_EQ(DriveForecastPaneText(history, "uuid:home"), "At this rate full in about 3 days");
   EXPECT_EQ(DriveForecastPaneText(history, "uuid:other"), "Too little history yet");
   QWidget owner;
-  QPointer<DriveHistoryWindow> opened = OpenDriveHistory(&owner, history, Home());
+  LinkTo to(history);
+  QPointer<DriveHistoryWindow> opened = OpenDriveHistory(&owner, to.link, Home());
   ASSERT_TRUE(opened);
   EXPECT_TRUE(opened->isVisible());
   opened->close();

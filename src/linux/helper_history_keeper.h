@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linux/history_messages.h"
+#include "linux/probe_helper_process.h"
+#include "platform/history_keeper.h"
+
+namespace quarvelin {
+
+// The drive history kept by the history helper (quarvelin-history), a process of its own started
+// as the probe helper is (posix_spawn, a sequenced-packet socket, an empty environment), so that a
+// history folder on a network home that stops answering never holds the caller's process.
+//
+// The helper is started at the first sample or question, never before, and kept while it answers.
+// One that has not answered within the limit is killed and left behind, never waited for (a call
+// on a dead mount may hold it until the mount lets go), and the history is paused, said once; no
+// new helper is started while the one left behind has not ended, so a dead folder holds one
+// process, not one a minute. Samples stay queued until a helper has stored them (a day of them at
+// most, the oldest dropped first); a question that cannot be asked is answered at once with the
+// pause's reason.
+class HelperHistoryKeeper final : public HistoryKeeper {
+ public:
+  using Clock = std::function<std::int64_t()>;
+  // Above SQLite's busy timeout of 10 s, which a second writer may make the helper wait.
+  static constexpr std::chrono::milliseconds kDefaultAnswerLimit{20000};
+  static constexpr std::size_t kMostQueuedSamples = 24 * 60;
+
+  // The system's clock.
+  static std::int64_t SystemNow();
+
+  HelperHistoryKeeper(std::string helper, std::string folder,
+                      std::chrono::milliseconds answerLimit = kDefaultAnswerLimit, Clock clock = SystemNow);
+  HelperHistoryKeeper(const HelperHistoryKeeper&) = delete;
+  HelperHistoryKeeper& operator=(const HelperHistoryKeeper&) = delete;
+  // Kills the helper; reaps it now or, when it has not ended yet, at a later keeper's start or end.
+  ~HelperHistoryKeeper() override;
+
+  int EventFd() const override { return helper_ ? helper_->Fd() : -1; }
+  bool Waiting() const override { return helper_.has_value() && !sent_.empty(); }
+  std::uint64_t Record(std::span<const DriveSpace> drives) override;
+  std::uint64_t AskSeries(std::string_view key, std::int64_t span) override;
+  void Update() override;
+  bool TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) override;
+  bool TakeSeries(std::uint64_t ticket, HistorySeries& series) override;
+  std::string Status() const override { return status_; }
+  std::string TakeNotice() override { return std::exchange(notice_, {}); }
+
+  // The running helper's process id, -1 when none; the one left behind, -1 when none.
+  pid_t HelperPid() const { return helper_ ? helper_->Pid() : -1; }
+  pid_t LeftBehindPid() const { return leftBehind_; }
+  std::size_t QueuedSamples() const { return samples_.size(); }
+
+ private:
+  bool Connect();
+  void SendWaiting();
+  bool Send(const HistoryRequest& request);
+  void Receive();
+  void Take(HistoryAnswer& answer);
+  void Forget(std::uint64_t ticket);
+  void GiveUp(const std::string& reason);
+  void AnswerQuestionsAtOnce();
+  void Pause(const std::string& reason);
+
+  std::string helperPath_;
+  std::string folder_;
+  std::chrono::milliseconds answerLimit_;
+  Clock clock_;
+  std::optional<ProbeHelperProcess> helper_;
+  pid_t leftBehind_ = -1;
+  std::uint64_t lastTicket_ = 0;
+  std::deque<HistoryRequest> samples_;    // handed over, not yet stored
+  std::deque<HistoryRequest> questions_;  // asked, not yet answered
+  std::vector<std::uint64_t> sent_;       // tickets sent to the helper, not yet answered, oldest first
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint64_t forecastTicket_ = 0;  // 0 once taken
+  std::vector<FillForecast> forecasts_;
+  std::map<std::uint64_t, HistorySeries> series_;  // answered, not yet taken
+  std::uint64_t partTicket_ = 0;                   // the series coming in parts, 0 when none
+  HistorySeries parts_;
+  std::vector<char> buffer_;
+  std::string status_;
+  std::string notice_;
+};
+
+}  // namespace quarvelin

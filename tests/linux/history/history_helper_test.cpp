@@ -1,0 +1,196 @@
+// The drive history kept by its helper process: samples and forecasts round trip through it on a
+// tmpfs; a state folder on a FUSE mount that never answers pauses the history once and holds
+// nothing of the caller; a helper missing or ending at once is said once, and the samples wait for
+// a helper that works.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "history_store.h"
+#include "linux/helper_history_keeper.h"
+
+namespace quarvelin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::kMinute;
+using testing::kStartTime;
+using testing::kTotalBytes;
+
+// Calls Update until nothing is awaited (as the window's link does), for at most 30 s.
+void UpdateUntilAnswered(HelperHistoryKeeper& keeper) {
+  const auto bound = std::chrono::steady_clock::now() + 30s;
+  keeper.Update();
+  while (keeper.Waiting() && std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(5ms);
+    keeper.Update();
+  }
+}
+
+// A keeper of the history in the folder, on a clock the test sets.
+struct Keeper {
+  Keeper(const std::string& helper, const std::string& folder, std::chrono::milliseconds limit = 20s)
+      : keeper(helper, folder, limit, [this] { return now; }) {}
+  // One minute's sample of two drives: "uuid:fill" losing 1 GB a minute, "uuid:calm" unchanged.
+  std::uint64_t RecordMinute() {
+    const auto minutes = static_cast<std::uint64_t>((now - kStartTime) / kMinute);
+    const DriveSpace drives[] = {{"uuid:fill", kTotalBytes, 500'000'000'000ULL - minutes * 1'000'000'000ULL},
+                                 {"uuid:calm", kTotalBytes, 300'000'000'000ULL}};
+    const std::uint64_t ticket = keeper.Record(drives);
+    now += kMinute;
+    return ticket;
+  }
+  std::int64_t now = kStartTime;
+  HelperHistoryKeeper keeper;
+};
+
+TEST(HistoryHelperTest, SamplesAndForecastsRoundTripThroughTheHelper) {
+  testing::HistoryStore store;
+  Keeper history(QUARVELIN_HISTORY_HELPER, store.Folder());
+  std::uint64_t ticket = 0;
+  for (int minute = 0; minute < 90; ++minute) ticket = history.RecordMinute();
+  EXPECT_EQ(history.keeper.HelperPid() > 0, true) << "started by the first sample";
+  UpdateUntilAnswered(history.keeper);
+  EXPECT_EQ(history.keeper.Status(), "");
+  EXPECT_EQ(history.keeper.QueuedSamples(), 0u);
+  std::uint64_t answered = 0;
+  std::vector<FillForecast> forecasts;
+  ASSERT_TRUE(history.keeper.TakeForecasts(answered, forecasts));
+  EXPECT_EQ(answered, ticket) << "the latest minute's";
+  ASSERT_EQ(forecasts.size(), 2u);
+  EXPECT_EQ(forecasts[0].state, FillState::kFilling);
+  ASSERT_TRUE(forecasts[0].fullInSeconds.has_value());
+  // 411 GB left at 1 GB a minute, forecast at the last sample's time.
+  EXPECT_NEAR(static_cast<double>(*forecasts[0].fullInSeconds), 411.0 * 60, 120);
+  EXPECT_EQ(forecasts[1].state, FillState::kNotFilling);
+  EXPECT_FALSE(history.keeper.TakeForecasts(answered, forecasts)) << "taken once";
+
+  const std::uint64_t asked = history.keeper.AskSeries("uuid:fill", 3600);
+  UpdateUntilAnswered(history.keeper);
+  HistorySeries series;
+  ASSERT_TRUE(history.keeper.TakeSeries(asked, series));
+  EXPECT_EQ(series.now, history.now);
+  ASSERT_EQ(series.samples.size(), 60u) << "the last hour's minutes";
+  EXPECT_EQ(series.samples.back().available, 500'000'000'000ULL - 89 * 1'000'000'000ULL);
+  EXPECT_EQ(series.forecast.state, FillState::kFilling);
+  EXPECT_TRUE(std::filesystem::exists(store.File()));
+}
+
+TEST(HistoryHelperTest, AYearOfSamplesComesInParts) {
+  testing::HistoryStore store;
+  {
+    // Written directly: a year of hourly samples is more than one packet holds.
+    SqliteDriveHistory& direct = store.History();
+    for (std::int64_t hour = 0; hour < 24 * 365; ++hour) {
+      store.now = kStartTime + hour * testing::kHour;
+      testing::RecordOne(direct, "uuid:year", 400'000'000'000ULL);
+    }
+  }
+  Keeper history(QUARVELIN_HISTORY_HELPER, store.Folder());
+  history.now = store.now;
+  const std::uint64_t asked = history.keeper.AskSeries("uuid:year", 366 * testing::kDay);
+  UpdateUntilAnswered(history.keeper);
+  HistorySeries series;
+  ASSERT_TRUE(history.keeper.TakeSeries(asked, series));
+  EXPECT_EQ(series.status, "");
+  EXPECT_GT(series.samples.size(), kMostSamplesPerAnswer * 2);
+  EXPECT_TRUE(std::is_sorted(series.samples.begin(), series.samples.end(),
+                             [](const SpaceSample& a, const SpaceSample& b) { return a.time < b.time; }));
+}
+
+// A missing helper: paused once; the samples wait, and a helper found later stores them all.
+TEST(HistoryHelperTest, AMissingHelperIsSaidOnceAndTheSamplesWaitForOne) {
+  testing::HistoryStore store;
+  testing::TempFolder programs;
+  const std::string helper = (programs.Path() / "quarvelin-history").string();
+  Keeper history(helper, store.Folder());
+  history.RecordMinute();
+  EXPECT_EQ(history.keeper.TakeNotice(),
+            "The drive history is paused: cannot start its helper '" + helper + "': No such file or directory");
+  EXPECT_FALSE(history.keeper.Waiting());
+  history.RecordMinute();
+  EXPECT_EQ(history.keeper.TakeNotice(), "") << "said once";
+  const std::uint64_t asked = history.keeper.AskSeries("uuid:fill", 3600);
+  HistorySeries series;
+  ASSERT_TRUE(history.keeper.TakeSeries(asked, series)) << "answered at once";
+  EXPECT_EQ(series.status.rfind("unavailable: cannot start its helper", 0), 0u) << series.status;
+  EXPECT_EQ(history.keeper.QueuedSamples(), 2u);
+
+  std::filesystem::create_symlink(QUARVELIN_HISTORY_HELPER, helper);
+  history.RecordMinute();
+  UpdateUntilAnswered(history.keeper);
+  EXPECT_EQ(history.keeper.Status(), "");
+  EXPECT_EQ(history.keeper.QueuedSamples(), 0u);
+  const std::uint64_t again = history.keeper.AskSeries("uuid:fill", 3600);
+  UpdateUntilAnswered(history.keeper);
+  ASSERT_TRUE(history.keeper.TakeSeries(again, series));
+  EXPECT_EQ(series.samples.size(), 3u) << "the two waiting samples too";
+}
+
+TEST(HistoryHelperTest, AHelperThatEndsAtOnceIsSaidOnce) {
+  testing::HistoryStore store;
+  Keeper history(QUARVELIN_PROBE_DIES, store.Folder());
+  for (int minute = 0; minute < 3; ++minute) {
+    history.RecordMinute();
+    UpdateUntilAnswered(history.keeper);
+    const std::string notice = history.keeper.TakeNotice();
+    if (minute == 0)
+      EXPECT_EQ(notice.rfind("The drive history is paused: its helper '", 0), 0u) << notice;
+    else
+      EXPECT_EQ(notice, "") << "said once, not every minute";
+  }
+  EXPECT_EQ(history.keeper.QueuedSamples(), 3u);
+}
+
+#ifdef QUARVELIN_FUSE_HANG_HELPER
+// The state folder on a mount that never answers: the helper is given up after the limit and left
+// behind, the history paused once, no second helper started while it is held; every call returns
+// at once. When the mount lets go, the next sample starts a new helper with the waiting samples.
+TEST(HistoryHelperTest, AStateFolderThatNeverAnswersPausesTheHistoryOnceAndHoldsNothing) {
+  if (!testing::CanMountFuse()) GTEST_SKIP() << "needs root and /dev/fuse";
+  testing::TempFolder folder;
+  testing::FuseMount hang(folder, "hang", QUARVELIN_FUSE_HANG_HELPER);
+  ASSERT_TRUE(hang.Ready());
+  const std::string state = hang.Target() + "/.local/state/quarvelin";
+  Keeper history(QUARVELIN_HISTORY_HELPER, state, 300ms);
+  history.RecordMinute();
+  const pid_t first = history.keeper.HelperPid();
+  ASSERT_GT(first, 0);
+  UpdateUntilAnswered(history.keeper);
+  EXPECT_EQ(history.keeper.LeftBehindPid(), first) << "held by the mount, never waited for";
+  EXPECT_EQ(history.keeper.Status(), "unavailable: '" + state + "' did not answer within 1 second");
+  EXPECT_EQ(history.keeper.TakeNotice(), "The drive history is paused: '" + state + "' did not answer within 1 second");
+
+  for (int minute = 0; minute < 3; ++minute) {
+    history.RecordMinute();
+    history.keeper.Update();
+    EXPECT_EQ(history.keeper.HelperPid(), -1) << "no second helper while the first is held";
+    EXPECT_FALSE(history.keeper.Waiting());
+  }
+  EXPECT_EQ(history.keeper.TakeNotice(), "") << "said once";
+  EXPECT_EQ(history.keeper.QueuedSamples(), 4u);
+  const std::uint64_t asked = history.keeper.AskSeries("uuid:fill", 3600);
+  HistorySeries series;
+  ASSERT_TRUE(history.keeper.TakeSeries(asked, series)) << "answered at once";
+  EXPECT_EQ(series.status, history.keeper.Status());
+
+  // The server gone, the held call fails and the helper ends; the next sample starts another,
+  // which finds the folder dead at once and answers for every waiting sample.
+  hang.StopServer();
+  const auto bound = std::chrono::steady_clock::now() + 30s;
+  while (history.keeper.HelperPid() == -1 && std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(20ms);
+    history.RecordMinute();
+  }
+  EXPECT_GT(history.keeper.HelperPid(), 0);
+  UpdateUntilAnswered(history.keeper);
+  EXPECT_EQ(history.keeper.QueuedSamples(), 0u);
+  EXPECT_EQ(history.keeper.Status().rfind("unavailable: ", 0), 0u) << "a mount without its server";
+}
+#endif
+
+}  // namespace
+}  // namespace quarvelin
