@@ -23,7 +23,10 @@ CheckStatus StatusOf(const SurveyedDrive& drive, CheckLevels levels) {
 // A text for the status line: one line, and no "|", where a monitoring core cuts the perfdata off.
 std::string OneLine(std::string_view text) { return SafeText(text, TextUse::kMonitoring); }
 
-std::string DriveName(const SurveyedDrive& drive) { return drive.drive + " " + OneLine(drive.mountPoint); }
+// "E: /srv"; a drive after Z: by its mount point alone.
+std::string DriveName(const SurveyedDrive& drive) {
+  return drive.drive.empty() ? OneLine(drive.mountPoint) : drive.drive + " " + OneLine(drive.mountPoint);
+}
 
 std::string StateText(const SurveyedDrive& drive) {
   if (drive.unreachable) return DriveName(drive) + " unreachable";

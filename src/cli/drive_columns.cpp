@@ -74,6 +74,11 @@ Json TextOrNullJson(const SurveyedDrive& drive) {
   return TextOrNull(drive.*Field);
 }
 
+// The letter; "-" (null in JSON) for a drive listed after Z:, which has none.
+std::string DriveCell(const SurveyedDrive& drive, const CellUnits&) {
+  return drive.drive.empty() ? std::string(kNone) : drive.drive;
+}
+
 std::string KindCell(const SurveyedDrive& drive, const CellUnits&) { return std::string(KindName(drive.kind)); }
 
 bool HasInodes(const SurveyedDrive& drive) { return drive.Measurable() && drive.inodes && drive.inodes->total > 0; }
@@ -113,8 +118,7 @@ Json FillRateJson(const SurveyedDrive& drive) {
 }
 
 const std::array kColumns{
-    DriveColumn{"drive", "Drive", "drive", false, false, TextCell<&SurveyedDrive::drive>,
-                TextJson<&SurveyedDrive::drive>},
+    DriveColumn{"drive", "Drive", "drive", false, false, DriveCell, TextOrNullJson<&SurveyedDrive::drive>},
     DriveColumn{"target", "Mounted on", "mountPoint", false, true, TextCell<&SurveyedDrive::mountPoint>,
                 TextJson<&SurveyedDrive::mountPoint>},
     DriveColumn{"place", "Mounted on / label", "", false, true, PlaceText, nullptr},

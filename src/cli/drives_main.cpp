@@ -213,7 +213,10 @@ int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOption
   if (survey.rows.empty()) return Fail(options, "the path is on no drive", kUsageStatus);
   const quarvelin::SurveyedDrive& row = survey.rows.front();
   if (row.unreachable)
-    return Fail(options, row.drive + " (" + quarvelin::SafeText(row.mountPoint) + ") cannot be reached",
+    return Fail(options,
+                (row.drive.empty() ? quarvelin::SafeText(row.mountPoint)
+                                   : row.drive + " (" + quarvelin::SafeText(row.mountPoint) + ")") +
+                    " cannot be reached",
                 quarvelin::kUsageCutShortStatus);
   const quarvelin::UsageDrive drive{
       row.drive, row.mountPoint,
@@ -227,12 +230,22 @@ int RunUsage(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOption
   return quarvelin::RunDriveUsage(drive, style);
 }
 
-// Mounts beyond Z: get no letter and are not surveyed: never left out without a word. A check that
-// cannot see every drive is not OK: it warns, naming how many it could not see.
-void TellMountsWithoutLetter(std::size_t count, bool check, Printed& printed) {
+// --records has letters only: the drives after Z: it leaves out are never left out without a word.
+void TellDrivesWithoutLetter(const quarvelin::DriveSurvey& survey) {
+  const auto count = static_cast<std::size_t>(std::count_if(
+      survey.rows.begin(), survey.rows.end(), [](const quarvelin::SurveyedDrive& row) { return row.letter == '\0'; }));
+  if (count == 0) return;
+  SayError(std::to_string(count) + (count == 1 ? " mount" : " mounts") + " after Z: got no drive letter and " +
+           (count == 1 ? "is" : "are") + " not listed");
+}
+
+// More drives after Z: than are listed: never left out without a word, and a check that cannot see
+// every drive is not OK: it warns, naming how many it could not see.
+void TellDrivesLeftOut(std::size_t count, bool check, Printed& printed) {
   const std::string what = std::to_string(count) + (count == 1 ? " mount" : " mounts") + " after Z: ";
   if (!check) {
-    SayError(what + "got no drive letter and " + (count == 1 ? "is" : "are") + " not listed");
+    SayError(what + "beyond the first " + std::to_string(quarvelin::LinuxDriveSystem::kMostDrivesAfterZ) + " " +
+             (count == 1 ? "is" : "are") + " not listed");
     return;
   }
   constexpr std::string_view kOk = "DRIVES OK - ";
@@ -284,8 +297,9 @@ int Run(const quarvelin::DrivesOptions& options) {
   }
   Printed printed = Output(survey, options, settings, pathProblems);
   if (!check && !pathProblems.empty()) printed.status = kUsageStatus;
-  if (const std::size_t unlettered = system.MountsWithoutLetter(); unlettered > 0 && options.paths.empty())
-    TellMountsWithoutLetter(unlettered, check, printed);
+  if (options.form == quarvelin::OutputForm::kRecords) TellDrivesWithoutLetter(survey);
+  if (const std::size_t leftOut = system.DrivesAfterZLeftOut(); leftOut > 0 && options.paths.empty())
+    TellDrivesLeftOut(leftOut, check, printed);
   if (!Print(printed.text)) {
     SayError(std::string("cannot write the output: ") + std::strerror(errno));
     return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)

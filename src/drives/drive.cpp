@@ -69,13 +69,13 @@ Answers AskLetter(DriveSystem& system, char letter) {
   return answers;
 }
 
+// The volume is read from unlettered itself, not copied.
 Answers AnswersOf(const UnletteredDrive& unlettered) {
   Answers answers;
   answers.unreachable = IsUnreachableCode(unlettered.reachCode);
   if (answers.unreachable) return answers;
   answers.total = unlettered.totalBytes.value_or(kUnreadable);
   answers.free = unlettered.freeBytesForCaller.value_or(kUnreadable);
-  answers.volume = unlettered.volume;
   return answers;
 }
 
@@ -96,7 +96,7 @@ void TypeDrive(Drive& drive, int type, bool unreachable) {
   drive.type.fixed = !unreachable && type == kDriveFixed;
 }
 
-void TakeVolume(Drive& drive, const std::optional<VolumeInformation>& volume) {
+void TakeVolume(Drive& drive, const VolumeInformation* volume) {
   drive.serialNumber.reset();
   drive.volumeName.clear();
   drive.volumeFileSystem.clear();
@@ -138,7 +138,7 @@ void TakeSizes(Drive& drive, const Answers& answers, const std::optional<std::in
   drive.bytes = DriveBytes{drive.measuredTotalBytes, allFree.value_or(available), available};
 }
 
-void TakeOrigin(Drive& drive, const std::optional<DriveOrigin>& origin) {
+void TakeOrigin(Drive& drive, const DriveOrigin* origin) {
   if (!origin) {
     drive.source.clear();
     drive.uuid.clear();
@@ -166,11 +166,11 @@ void FillLettered(Drive& drive, DriveSystem& system, char letter, int type) {
   drive.letter = letter;
   drive.drive.assign(1, letter).push_back(':');
   TypeDrive(drive, type, answers.unreachable);
-  TakeVolume(drive, answers.volume);
+  TakeVolume(drive, answers.volume ? &*answers.volume : nullptr);
   SetText(drive.mountPoint, system.RootFolder(letter));
   const std::optional<DriveOrigin> origin = system.OriginOf(letter);
   drive.identity = drive.drive;
-  TakeOrigin(drive, origin);
+  TakeOrigin(drive, origin ? &*origin : nullptr);
   TakeOwnLabel(drive);
   TakeSizes(drive, answers, origin ? origin->allFreeBytes : std::nullopt);
 }
@@ -180,10 +180,10 @@ void FillUnlettered(Drive& drive, const UnletteredDrive& unlettered) {
   drive.letter = '\0';
   drive.drive.clear();
   TypeDrive(drive, unlettered.type, answers.unreachable);
-  TakeVolume(drive, answers.volume);
+  TakeVolume(drive, answers.unreachable || !unlettered.volume ? nullptr : &*unlettered.volume);
   SetText(drive.mountPoint, unlettered.rootFolder);
   SetText(drive.identity, unlettered.rootFolder);
-  TakeOrigin(drive, unlettered.origin);
+  TakeOrigin(drive, &unlettered.origin);
   TakeOwnLabel(drive);
   TakeSizes(drive, answers, unlettered.origin.allFreeBytes);
 }

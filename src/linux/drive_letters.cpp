@@ -130,7 +130,7 @@ void DriveMountLister::PutAttachedFirst(const std::vector<MountEntry>& entries,
 void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
                           std::array<int, kDriveLetterCount>& mountOf) {
   mountOf.fill(kNoMount);
-  leftOut_ = 0;
+  withoutLetter_.clear();
   listedNow_.clear();
   for (const std::size_t index : listed) listedNow_.emplace(MountKeyOf(entries[index]), index);
   ReleaseGoneMounts();
@@ -149,7 +149,7 @@ void DriveLetters::Assign(const std::vector<MountEntry>& entries, const std::vec
       if (taken_[l] && holder_[l] == key) letter = l;
     if (letter == kNoLetter) letter = LowestFreeLetter();
     if (letter == kNoLetter) {  // more listed mounts than letters
-      ++leftOut_;
+      withoutLetter_.push_back(index);
       continue;
     }
     holder_[letter] = key;

@@ -58,8 +58,10 @@ class DriveLetters {
   // mountOf[letter - 'A'] receives the index into entries of the mount with that letter, or kNoMount.
   void Assign(const std::vector<MountEntry>& entries, const std::vector<std::size_t>& listed,
               std::array<int, kDriveLetterCount>& mountOf);
-  // Mounts of the latest Assign that are drives but found no free letter.
-  std::size_t LeftOutCount() const { return leftOut_; }
+  // Mounts of the latest Assign that are drives but found no free letter, as indexes into entries
+  // in the order listed: the drives after Z:.
+  const std::vector<std::size_t>& WithoutLetter() const { return withoutLetter_; }
+  std::size_t LeftOutCount() const { return withoutLetter_.size(); }
 
  private:
   static constexpr std::size_t kRootLetter = 2;   // C:
@@ -71,7 +73,7 @@ class DriveLetters {
   std::array<std::uint64_t, kDriveLetterCount> holder_{};  // key of the mount holding each letter
   std::array<bool, kDriveLetterCount> taken_{};
   std::unordered_map<std::uint64_t, std::size_t> listedNow_;  // key -> index into entries
-  std::size_t leftOut_ = 0;
+  std::vector<std::size_t> withoutLetter_;
 };
 
 }  // namespace quarvelin

@@ -55,6 +55,7 @@ void HelperMountProber::BeginPass() {
 
 void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere,
                             bool network) {
+  if (Index(slot) >= slots_.size()) slots_.resize(Index(slot) + 1);
   SlotState& state = slots_[Index(slot)];
   if (state.key != key) {
     ReleaseClaim(state);
@@ -155,6 +156,7 @@ bool HelperMountProber::WaitForAnswers(Clock::time_point until) {
 }
 
 HelperMountProber::Status HelperMountProber::StatusOf(int slot) const {
+  if (Index(slot) >= slots_.size()) return Status::kWaiting;  // never asked
   const SlotState& state = slots_[Index(slot)];
   if (state.stuckElsewhere) return Status::kUnreachable;
   // No helper can be started (or each ends before answering): nothing will answer.
@@ -298,9 +300,9 @@ void HelperMountProber::NoteBroken(int index, const std::string& what, bool atOn
   LeaveHelperBehind(index, std::nullopt);
 }
 
-// Sends every request waiting for a helper: local mounts, then network mounts, then those that
-// were slow, so that the others' answers are not held back by them. A mount that cannot be
-// claimed now waits.
+// Sends the requests waiting for a helper, as many as a message holds (the rest go to the next
+// idle helper): local mounts, then network mounts, then those that were slow, so that the others'
+// answers are not held back by them. A mount that cannot be claimed now waits.
 bool HelperMountProber::SendBatch(int index) {
   Helper& helper = *helpers_[Index(index)];
   ++serial_;
@@ -310,13 +312,13 @@ bool HelperMountProber::SendBatch(int index) {
   helper.stalledSlot = -1;
   const auto now = clock_->Now();
   for (const int rank : {0, 1, 2}) {
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
+    for (std::size_t i = 0; i < slots_.size() && helper.count < kProbeSlots; ++i) {
       SlotState& slot = slots_[i];
       if ((slot.slow ? 2 : slot.network ? 1 : 0) != rank || !IsSendable(slot) || !ClaimToSend(slot)) continue;
-      AddRequest(message_, static_cast<int>(i), slot.request);
+      AddRequest(message_, helper.count, slot.request);
       slot.helper = index;
       slot.sentAt = now;
-      helper.order[Index(helper.count++)] = static_cast<std::int8_t>(i);
+      helper.order[Index(helper.count++)] = static_cast<int>(i);
     }
   }
   if (helper.count == 0) return true;  // every mount waits for another run's probe
@@ -408,9 +410,11 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     NoteBroken(index, "sends messages that are not its answers", true);
     return;
   }
-  int answered = 0;
-  while (reader.ReadAnswer(answered, scratch_)) {
-    if (helper.done < helper.count && helper.order[Index(helper.done)] == answered) ++helper.done;
+  int place = 0;  // the request's place in the batch
+  while (reader.ReadAnswer(place, scratch_)) {
+    if (place >= helper.count) continue;  // not of this batch
+    if (place == helper.done) ++helper.done;
+    const int answered = helper.order[Index(place)];
     SlotState& slot = slots_[Index(answered)];
     if (slot.helper != index) continue;  // asked elsewhere by now, or the slot has another mount
     std::swap(slot.result, scratch_);
@@ -443,14 +447,15 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
   }
 }
 
-// A call past the stall limit: its mount is not answering for now, the mounts queued behind it
-// go elsewhere, and the call goes on.
-void HelperMountProber::TakeStall(int index, int stalled) {
+// A call past the stall limit (the request at that place in the batch): its mount is not
+// answering for now, the mounts queued behind it go elsewhere, and the call goes on.
+void HelperMountProber::TakeStall(int index, int place) {
   Helper& helper = *helpers_[Index(index)];
-  if (helper.done >= helper.count || helper.order[Index(helper.done)] != stalled) {
+  if (helper.done >= helper.count || place != helper.done) {
     NoteBroken(index, "sends messages that are not its answers", true);
     return;
   }
+  const int stalled = helper.order[Index(place)];
   SlotState& slot = slots_[Index(stalled)];
   if (slot.helper != index) {
     // Busy on a mount asked elsewhere by now: of no more use.

@@ -66,11 +66,11 @@ class ProbeClaims {
 // Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
 // mount is ever made in this process, and holds the caller at most the pass budget.
 //
-// A pass sends the requests of its mounts in one message to an idle helper (mounts that were slow
-// last), and takes answers while the budget lasts; a helper reports the answers it has while it
-// still works on a slow mount. A helper still busy on a slow mount from an earlier pass keeps
-// only that mount: the others go to another helper, so each mount's figures wait only for its
-// own answer. An answer that comes later is taken at the next pass, so a mount that answers late
+// A pass sends the requests of its mounts to an idle helper (mounts that were slow last), as many
+// as a message holds, the rest to the next idle helper, and takes answers while the budget lasts;
+// a helper reports the answers it has while it still works on a slow mount. A helper still busy
+// on a slow mount from an earlier pass keeps only that mount: the others go to another helper, so each mount's figures
+// wait only for its own answer. An answer that comes later is taken at the next pass, so a mount that answers late
 // keeps its last figures until then, for at most two refresh periods. A mount is unreachable when
 // its own request has gone unanswered for longer than the unreachable limit.
 // When a helper reports a stalled call, the mounts queued behind it go to another helper and the
@@ -85,9 +85,10 @@ class HelperMountProber {
  public:
   enum class Status { kMeasured, kWaiting, kUnreachable };
   // Helpers working at once at most (the one serving and those busy on slow mounts), besides
-  // those on a stalled call (one per mount at most).
+  // those on a stalled call (one per mount at most, and no more than the cap of helper processes).
   static constexpr std::size_t kHelperCount = 4;
-  static constexpr std::size_t kMaxHelpers = kHelperCount + kProbeSlots;
+  static constexpr std::size_t kMaxStalledHelpers = 60;
+  static constexpr std::size_t kMaxHelpers = kHelperCount + kMaxStalledHelpers;
 
   explicit HelperMountProber(std::string helperPath, ProbeLimits limits = {});
   ~HelperMountProber();
@@ -98,13 +99,15 @@ class HelperMountProber {
   void StartHelper();
   // Starts a pass: reaps helpers that have ended and takes answers that came since the last pass.
   void BeginPass();
-  // Asks for the mount in a slot (0..25) in this pass. A new key is a new mount: what the slot
-  // knew is dropped. A mount that a helper of another run is stuck on is unreachable at once and
-  // not asked. A network mount (more likely to hang than a local one) goes after the local ones
-  // in a batch, so that a first pass over dead network mounts holds back no local disk.
+  // Asks for the mount in a slot in this pass; slots are numbered from 0, one per mount, as many
+  // as there are mounts (the first use of a higher slot makes room). A new key is a new mount:
+  // what the slot knew is dropped. A mount that a helper of another run is stuck on is
+  // unreachable at once and not asked. A network mount (more likely to hang than a local one)
+  // goes after the local ones in a batch, so that a first pass over dead network mounts holds
+  // back no local disk.
   void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
            bool network = false);
-  bool AskedThisPass(int slot) const { return slots_[Index(slot)].asked; }
+  bool AskedThisPass(int slot) const { return Index(slot) < slots_.size() && slots_[Index(slot)].asked; }
   // Sends what was asked and takes answers until all came or the pass's time is up.
   void Exchange();
   // Waits end at once while this descriptor is readable (a request to end the program).
@@ -164,10 +167,11 @@ class HelperMountProber {
     ProbeHelperProcess process;
     bool busy = false;
     std::uint32_t serial = 0;
-    std::uint64_t pass = 0;                        // the pass that sent its batch
-    Clock::time_point heardAt;                     // its batch's start or its latest report
-    bool answered = false;                         // has sent a message since it started
-    std::array<std::int8_t, kProbeSlots> order{};  // its batch's slots in the order probed
+    std::uint64_t pass = 0;     // the pass that sent its batch
+    Clock::time_point heardAt;  // its batch's start or its latest report
+    bool answered = false;      // has sent a message since it started
+    // Its batch's slots in the order probed; a slot's place in it numbers its request and answer.
+    std::array<int, kProbeSlots> order{};
     int count = 0;
     int done = 0;          // of those, answered (answers come in order)
     int stalledSlot = -1;  // the slot whose call is past the stall limit, or -1
@@ -202,7 +206,7 @@ class HelperMountProber {
   void CollectAll();
   void Receive(int index);
   void TakeAnswer(int index, std::size_t size);
-  void TakeStall(int index, int slot);
+  void TakeStall(int index, int place);
   void LeaveHelperBehind(int index, std::optional<std::uint64_t> stuckKey);
   void ReapLeftBehind();
   bool WaitForAnswers(Clock::time_point until);
@@ -226,8 +230,8 @@ class HelperMountProber {
   int failedStarts_ = 0;  // helpers in a row that failed, ended before answering or broke the protocol
   Clock::time_point nextStartAt_;
   std::string startFailure_;
-  std::string limitFailure_;  // the cap of helper processes is reached
-  std::array<SlotState, kProbeSlots> slots_;
+  std::string limitFailure_;      // the cap of helper processes is reached
+  std::vector<SlotState> slots_;  // grows to the most mounts asked, then is reused
   std::vector<LeftBehind> leftBehind_;
   std::uint64_t stuckGeneration_ = 0;
   std::string message_;

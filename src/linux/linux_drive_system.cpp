@@ -1,6 +1,9 @@
 #include "linux/linux_drive_system.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <span>
 #include <utility>
 
 namespace quarvelin {
@@ -13,6 +16,13 @@ bool IsSameMount(const MountEntry& a, const MountEntry& b) {
   return a.id == b.id && a.devno == b.devno && a.target == b.target && a.source == b.source &&
          a.fileSystem == b.fileSystem;
 }
+
+// The prober's key of a mount: its id, place and device.
+std::uint64_t ProbeKeyOf(const MountEntry& mount) {
+  return MountKeyOf(mount) ^ static_cast<std::uint64_t>(mount.devno);
+}
+
+bool IsExaminedOnlyWhenAsked(int kind) { return kind == kDriveCdRom || kind == kDriveRemovable; }
 
 // Copies into the existing strings, so an unchanged mount allocates nothing.
 void CopyMount(MountEntry& to, const MountEntry& from) {
@@ -33,6 +43,7 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
       udev_(std::move(udevDiskFolder)),
       prober_(std::move(probeHelperPath), limits) {
   mountOf_.fill(kNoMount);
+  slotOfLetter_.fill(kNoMount);
   prober_.ClaimMountsWith(&notes_);
   prober_.OnStuckHelpersChange([this] { NoteStuckHelpers(); });
 }
@@ -45,16 +56,63 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
   if (changed) {
     lister_.List(entries_, listed_);
     letters_.Assign(entries_, listed_, mountOf_);
+    PlaceMounts();
   }
   udev_.Refresh();
   // The pass's wait for answers starts once the table is read and lettered: a large saved table
   // takes its time.
   prober_.BeginPass();
   std::uint32_t mask = 0;
-  for (std::size_t letter = 0; letter < slots_.size(); ++letter)
-    if (StartSurvey(static_cast<int>(letter), changed)) mask |= std::uint32_t{1} << letter;
+  for (std::size_t letter = 0; letter < kDriveLetterCount; ++letter) {
+    if (slotOfLetter_[letter] == kNoMount) continue;
+    mask |= std::uint32_t{1} << letter;
+    StartSurvey(slots_[static_cast<std::size_t>(slotOfLetter_[letter])]);
+  }
+  for (const int slot : unletteredSlots_) StartSurvey(slots_[static_cast<std::size_t>(slot)]);
   prober_.Exchange();
   return mask;
+}
+
+// Gives every listed mount its slot: the one it had while it stays mounted, else a free one (the
+// lowest, so slots stay few). Runs when the table changed.
+void LinuxDriveSystem::PlaceMounts() {
+  slotOfKey_.clear();
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].used) slotOfKey_.emplace(slots_[i].key, i);
+  slotKept_.assign(slots_.size(), false);
+  const auto keep = [&](int mountIndex) {
+    const auto found = slotOfKey_.find(ProbeKeyOf(entries_[static_cast<std::size_t>(mountIndex)]));
+    if (found != slotOfKey_.end()) slotKept_[found->second] = true;
+  };
+  for (const int mount : mountOf_)
+    if (mount != kNoMount) keep(mount);
+  const auto afterZ = std::span(letters_.WithoutLetter()).first(MountsWithoutLetter() - DrivesAfterZLeftOut());
+  for (const std::size_t mount : afterZ) keep(static_cast<int>(mount));
+  for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].used = slots_[i].used && slotKept_[i];
+  std::size_t from = 0;
+  const auto place = [&](int mountIndex) {
+    const MountEntry& mount = entries_[static_cast<std::size_t>(mountIndex)];
+    const auto found = slotOfKey_.find(ProbeKeyOf(mount));
+    Slot& slot = found != slotOfKey_.end() && slots_[found->second].used ? slots_[found->second] : FreeSlot(from);
+    TakeMount(slot, mount);
+    return IndexOf(slot);
+  };
+  for (std::size_t letter = 0; letter < kDriveLetterCount; ++letter)
+    slotOfLetter_[letter] = mountOf_[letter] == kNoMount ? kNoMount : place(mountOf_[letter]);
+  unletteredSlots_.clear();
+  for (const std::size_t mount : afterZ) unletteredSlots_.push_back(place(static_cast<int>(mount)));
+}
+
+// The lowest slot not in use from the index on, made when there is none; marked in use.
+LinuxDriveSystem::Slot& LinuxDriveSystem::FreeSlot(std::size_t& from) {
+  while (from < slots_.size() && slots_[from].used) ++from;
+  if (from == slots_.size()) slots_.emplace_back();
+  Slot& slot = slots_[from];
+  slot.used = true;
+  // Another mount's slot: what was known of it goes.
+  slot.kindKnown = false;
+  slot.namesKnown = false;
+  return slot;
 }
 
 // Tells other runs of this run's helpers that got stuck on a mount (or whose call stalled), and of
@@ -83,30 +141,24 @@ void LinuxDriveSystem::NoteStuckHelpers() {
   if (!added.empty() || !ended.empty()) notes_.Update(added, ended);
 }
 
-// Readies the letter's slot for this survey and asks for its probe; false when the letter is free.
-bool LinuxDriveSystem::StartSurvey(int letterIndex, bool tableChanged) {
-  Slot& slot = slots_[static_cast<std::size_t>(letterIndex)];
-  const int mountIndex = mountOf_[static_cast<std::size_t>(letterIndex)];
-  if (mountIndex == kNoMount) {
-    slot.used = false;
-    return false;
-  }
-  if (tableChanged) TakeMount(slot, entries_[static_cast<std::size_t>(mountIndex)]);
-  // Probed ahead, all in one go; drives the caller usually leaves out only when asked about.
+// Asks for the slot's probe in this survey: ahead, all in one go; drives the caller usually leaves
+// out only when asked about.
+void LinuxDriveSystem::StartSurvey(Slot& slot) {
   EnsureKind(slot);
-  if (askEveryDriveAhead_ || (slot.kind != kDriveCdRom && slot.kind != kDriveRemovable)) AskProbe(slot);
-  return true;
+  if (askEveryDriveAhead_ || !IsExaminedOnlyWhenAsked(slot.kind)) AskProbe(slot);
 }
 
 int LinuxDriveSystem::DriveTypeOf(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot) return kDriveNoRootDir;
-  EnsureKind(*slot);
+  return slot ? TypeOf(*slot) : kDriveNoRootDir;
+}
+
+int LinuxDriveSystem::TypeOf(Slot& slot) {
+  EnsureKind(slot);
   // Drives the caller usually leaves out are not touched here.
-  if (slot->kind == kDriveCdRom || slot->kind == kDriveRemovable) return slot->kind;
-  if (!anotherMachine_ && EnsureAnswer(*slot) == Status::kMeasured && AnswerOf(*slot).rootMissing)
-    return kDriveNoRootDir;
-  return slot->kind;
+  if (IsExaminedOnlyWhenAsked(slot.kind)) return slot.kind;
+  if (!anotherMachine_ && EnsureAnswer(slot) == Status::kMeasured && AnswerOf(slot).rootMissing) return kDriveNoRootDir;
+  return slot.kind;
 }
 
 unsigned LinuxDriveSystem::SetErrorMode(unsigned mode) {
@@ -116,10 +168,13 @@ unsigned LinuxDriveSystem::SetErrorMode(unsigned mode) {
 
 int LinuxDriveSystem::FindFirstEntry(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot) return kPathNotFound;
-  switch (EnsureAnswer(*slot)) {
+  return slot ? FirstEntryOf(*slot) : kPathNotFound;
+}
+
+int LinuxDriveSystem::FirstEntryOf(Slot& slot) {
+  switch (EnsureAnswer(slot)) {
     case Status::kMeasured:
-      return AnswerOf(*slot).reachCode;
+      return AnswerOf(slot).reachCode;
     case Status::kWaiting:
       return kNotReady;  // no figures yet: measured as a drive that cannot be read
     case Status::kUnreachable:
@@ -128,26 +183,39 @@ int LinuxDriveSystem::FindFirstEntry(char letter) {
   return kNetworkBusy;
 }
 
-std::optional<std::int64_t> LinuxDriveSystem::TotalBytes(char letter) { return MeasuredBytes(letter, true); }
+std::optional<std::int64_t> LinuxDriveSystem::TotalBytes(char letter) {
+  const MountProbeResult* figures = MeasuredFiguresOf(letter);
+  return figures ? std::optional(figures->totalBytes) : std::nullopt;
+}
 
-std::optional<std::int64_t> LinuxDriveSystem::FreeBytesForCaller(char letter) { return MeasuredBytes(letter, false); }
+std::optional<std::int64_t> LinuxDriveSystem::FreeBytesForCaller(char letter) {
+  const MountProbeResult* figures = MeasuredFiguresOf(letter);
+  return figures ? std::optional(figures->freeBytes) : std::nullopt;
+}
 
 std::optional<VolumeInformation> LinuxDriveSystem::VolumeInfo(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return std::nullopt;
-  const MountProbeResult& answer = AnswerOf(*slot);
-  if (answer.rootMissing) return std::nullopt;
   VolumeInformation info;
+  if (!slot || !FillVolume(*slot, info)) return std::nullopt;
+  return info;
+}
+
+// Fills info in place (its strings reused); false when the volume cannot be asked.
+bool LinuxDriveSystem::FillVolume(Slot& slot, VolumeInformation& info) {
+  if (EnsureAnswer(slot) != Status::kMeasured) return false;
+  const MountProbeResult& answer = AnswerOf(slot);
+  if (answer.rootMissing) return false;
   // A file system without a label is named by where it is mounted.
-  info.label = slot->label.empty() ? slot->mount.target : slot->label;
-  info.fileSystem = slot->mount.fileSystem;
-  if (const auto serial = SerialFromUuid(slot->uuid)) {
+  info.label.assign(slot.label.empty() ? slot.mount.target : slot.label);
+  info.fileSystem.assign(slot.mount.fileSystem);
+  info.serial = 0;
+  if (const auto serial = SerialFromUuid(slot.uuid)) {
     info.serial = *serial;
   } else if (answer.sizesRead) {
     info.serial = FoldFileSystemId(answer.fileSystemId);
   }
-  info.flags = FileSystemFlagsOf(slot->mount.fileSystem);
-  return info;
+  info.flags = FileSystemFlagsOf(slot.mount.fileSystem);
+  return true;
 }
 
 std::string LinuxDriveSystem::RootFolder(char letter) {
@@ -161,27 +229,64 @@ std::optional<DriveOrigin> LinuxDriveSystem::OriginOf(char letter) {
   const Slot* slot = SlotOf(letter);
   if (!slot) return std::nullopt;
   DriveOrigin origin;
-  origin.identity = slot->mount.id != 0 ? std::to_string(slot->mount.id) : slot->mount.target;
-  origin.source = slot->mount.source;
-  origin.fileSystem = slot->mount.fileSystem;
-  origin.device = static_cast<std::uint64_t>(slot->mount.devno);
-  origin.uuid = slot->uuid;
+  FillOrigin(*slot, origin);
+  return origin;
+}
+
+// Fills origin in place (its strings reused).
+void LinuxDriveSystem::FillOrigin(const Slot& slot, DriveOrigin& origin) {
+  if (slot.mount.id != 0) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), slot.mount.id).ptr;
+    origin.identity.assign(std::begin(digits), end);
+  } else {
+    origin.identity.assign(slot.mount.target);
+  }
+  origin.source.assign(slot.mount.source);
+  origin.fileSystem.assign(slot.mount.fileSystem);
+  origin.device = static_cast<std::uint64_t>(slot.mount.devno);
+  origin.uuid.assign(slot.uuid);
+  origin.allFreeBytes.reset();
+  origin.inodes.reset();
+  origin.readOnly = false;
   // Only what this survey has already asked: a drive never probed is not probed for this.
-  const int index = IndexOf(*slot);
-  if (prober_.AskedThisPass(index) && prober_.StatusOf(index) == Status::kMeasured && AnswerOf(*slot).sizesRead) {
-    const MountProbeResult& figures = AnswerOf(*slot);
+  const int index = IndexOf(slot);
+  if (prober_.AskedThisPass(index) && prober_.StatusOf(index) == Status::kMeasured && AnswerOf(slot).sizesRead) {
+    const MountProbeResult& figures = AnswerOf(slot);
     origin.allFreeBytes = figures.allFreeBytes;
     // A file system that keeps no inode count (vfat, btrfs) reports none.
     if (figures.files > 0) origin.inodes = DriveInodes{figures.files, figures.filesFree};
     origin.readOnly = figures.readOnly;
   }
-  return origin;
+}
+
+// The drives after Z: as this survey found them; the entries (and their strings) are reused.
+const std::vector<UnletteredDrive>& LinuxDriveSystem::UnletteredDrives() {
+  unlettered_.resize(unletteredSlots_.size());
+  for (std::size_t i = 0; i < unletteredSlots_.size(); ++i)
+    Describe(slots_[static_cast<std::size_t>(unletteredSlots_[i])], unlettered_[i]);
+  return unlettered_;
+}
+
+// What the letter queries answer for a lettered drive. Removable and CD-ROM drives not asked
+// ahead are not probed: the caller leaves them out.
+void LinuxDriveSystem::Describe(Slot& slot, UnletteredDrive& drive) {
+  drive.rootFolder.assign(slot.mount.target);
+  drive.type = TypeOf(slot);
+  const bool examined = askEveryDriveAhead_ || !IsExaminedOnlyWhenAsked(slot.kind);
+  drive.reachCode = examined ? FirstEntryOf(slot) : kNotReady;
+  const MountProbeResult* figures = examined && !IsUnreachableCode(drive.reachCode) ? FiguresOf(slot) : nullptr;
+  drive.totalBytes = figures ? std::optional(figures->totalBytes) : std::nullopt;
+  drive.freeBytesForCaller = figures ? std::optional(figures->freeBytes) : std::nullopt;
+  if (!drive.volume) drive.volume.emplace();
+  if (!examined || IsUnreachableCode(drive.reachCode) || !FillVolume(slot, *drive.volume)) drive.volume.reset();
+  FillOrigin(slot, drive.origin);
 }
 
 const MountEntry* LinuxDriveSystem::MountOf(char letter) const {
   if (letter < 'A' || letter > 'Z') return nullptr;
-  const Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];
-  return slot.used ? &slot.mount : nullptr;
+  const int slot = slotOfLetter_[static_cast<std::size_t>(letter - 'A')];
+  return slot == kNoMount ? nullptr : &slots_[static_cast<std::size_t>(slot)].mount;
 }
 
 int LinuxDriveSystem::KindOf(char letter) {
@@ -193,8 +298,8 @@ int LinuxDriveSystem::KindOf(char letter) {
 
 LinuxDriveSystem::Slot* LinuxDriveSystem::SlotOf(char letter) {
   if (letter < 'A' || letter > 'Z') return nullptr;
-  Slot& slot = slots_[static_cast<std::size_t>(letter - 'A')];
-  return slot.used ? &slot : nullptr;
+  const int slot = slotOfLetter_[static_cast<std::size_t>(letter - 'A')];
+  return slot == kNoMount ? nullptr : &slots_[static_cast<std::size_t>(slot)];
 }
 
 // Gives the slot this survey's mount; what was learnt about an earlier mount is dropped.
@@ -204,7 +309,7 @@ void LinuxDriveSystem::TakeMount(Slot& slot, const MountEntry& mount) {
     slot.namesKnown = false;
   }
   slot.used = true;
-  slot.key = MountKeyOf(mount) ^ static_cast<std::uint64_t>(mount.devno);
+  slot.key = ProbeKeyOf(mount);
   CopyMount(slot.mount, mount);
 }
 
@@ -262,15 +367,13 @@ void LinuxDriveSystem::KeepNames(Slot& slot, const MountProbeResult& answer) {
 
 const MountProbeResult* LinuxDriveSystem::MeasuredFiguresOf(char letter) {
   Slot* slot = SlotOf(letter);
-  if (!slot || EnsureAnswer(*slot) != Status::kMeasured) return nullptr;
-  const MountProbeResult& answer = AnswerOf(*slot);
-  return answer.sizesRead ? &answer : nullptr;
+  return slot ? FiguresOf(*slot) : nullptr;
 }
 
-std::optional<std::int64_t> LinuxDriveSystem::MeasuredBytes(char letter, bool total) {
-  const MountProbeResult* figures = MeasuredFiguresOf(letter);
-  if (!figures) return std::nullopt;
-  return total ? figures->totalBytes : figures->freeBytes;
+const MountProbeResult* LinuxDriveSystem::FiguresOf(Slot& slot) {
+  if (EnsureAnswer(slot) != Status::kMeasured) return nullptr;
+  const MountProbeResult& answer = AnswerOf(slot);
+  return answer.sizesRead ? &answer : nullptr;
 }
 
 }  // namespace quarvelin

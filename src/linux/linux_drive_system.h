@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "linux/drive_letters.h"
@@ -30,7 +31,12 @@ namespace quarvelin {
 // come yet keeps its last figures for up to two refresh periods; one that has never answered has
 // no figures yet (its queries fail as a drive that cannot be measured); one whose figures are
 // older, or that has not answered for longer than the unreachable limit, is unreachable. Removable and CD-ROM drives
-// are probed only when the caller goes on to examine them.
+// are probed only when the caller goes on to examine them (after Z:, only when asked ahead).
+//
+// Mounts that are drives beyond the letters are listed after Z: (UnletteredDrives), probed and
+// measured as lettered drives are. Every listed mount has a probe slot of its own for as long as
+// it stays mounted, also when it moves from after Z: to a freed letter, so a probe under way is
+// never sent twice; a table of thousands of drives costs a slot each and no allocation per survey.
 class LinuxDriveSystem : public DriveSystem {
  public:
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",
@@ -46,6 +52,7 @@ class LinuxDriveSystem : public DriveSystem {
   std::optional<VolumeInformation> VolumeInfo(char letter) override;
   std::string RootFolder(char letter) override;
   std::optional<DriveOrigin> OriginOf(char letter) override;
+  const std::vector<UnletteredDrive>& UnletteredDrives() override;
   // No probe helper can be started (see HelperMountProber::StartFailure).
   std::string MeasuringFailure() override { return prober_.StartFailure(); }
 
@@ -71,8 +78,16 @@ class LinuxDriveSystem : public DriveSystem {
   // The letter's drive kind as the mount table and sysfs tell it, without touching the mount;
   // kDriveNoRootDir when the letter is free.
   int KindOf(char letter);
-  // Mounts of the latest survey that are drives but got no letter (more of them than letters).
+  // Mounts of the latest survey that are drives but got no letter (more of them than letters):
+  // the drives after Z:.
   std::size_t MountsWithoutLetter() const { return letters_.LeftOutCount(); }
+  // Drives after Z: listed at most; a table with more (a saved table of a hundred thousand
+  // mounts) would take more memory and time per survey than any use of them is worth.
+  static constexpr std::size_t kMostDrivesAfterZ = 10000;
+  // Drives after Z: of the latest survey beyond that cap, left out (to be said by the caller).
+  std::size_t DrivesAfterZLeftOut() const {
+    return MountsWithoutLetter() > kMostDrivesAfterZ ? MountsWithoutLetter() - kMostDrivesAfterZ : 0;
+  }
   // Helpers left behind, still inside a call on a mount that did not come back.
   std::size_t StuckMountCount() { return prober_.StuckMountCount(); }
   // A pass stops waiting for answers as soon as this descriptor is readable (a request to end
@@ -104,8 +119,16 @@ class LinuxDriveSystem : public DriveSystem {
   using Status = HelperMountProber::Status;
 
   Slot* SlotOf(char letter);
-  bool StartSurvey(int letterIndex, bool tableChanged);
+  void PlaceMounts();
+  Slot& FreeSlot(std::size_t& from);
+  void StartSurvey(Slot& slot);
   void TakeMount(Slot& slot, const MountEntry& mount);
+  int TypeOf(Slot& slot);
+  int FirstEntryOf(Slot& slot);
+  bool FillVolume(Slot& slot, VolumeInformation& info);
+  void FillOrigin(const Slot& slot, DriveOrigin& origin);
+  const MountProbeResult* FiguresOf(Slot& slot);
+  void Describe(Slot& slot, UnletteredDrive& drive);
   void EnsureKind(Slot& slot);
   int IndexOf(const Slot& slot) const { return static_cast<int>(&slot - slots_.data()); }
   void AskProbe(Slot& slot);
@@ -113,7 +136,6 @@ class LinuxDriveSystem : public DriveSystem {
   const MountProbeResult& AnswerOf(const Slot& slot) const { return prober_.ResultOf(IndexOf(slot)); }
   void PrepareNames(Slot& slot);
   void KeepNames(Slot& slot, const MountProbeResult& answer);
-  std::optional<std::int64_t> MeasuredBytes(char letter, bool total);
   void NoteStuckHelpers();
 
   MountTableReader reader_;
@@ -127,7 +149,13 @@ class LinuxDriveSystem : public DriveSystem {
   std::vector<MountEntry> entries_;
   std::vector<std::size_t> listed_;
   std::array<int, kDriveLetterCount> mountOf_{};
-  std::array<Slot, kDriveLetterCount> slots_{};
+  // One per listed mount, kept while it stays mounted, then reused; its index is its probe slot.
+  std::vector<Slot> slots_;
+  std::array<int, kDriveLetterCount> slotOfLetter_{};  // kNoMount where the letter is free
+  std::vector<int> unletteredSlots_;                   // the drives after Z:, in the order listed
+  std::unordered_map<std::uint64_t, std::size_t> slotOfKey_;
+  std::vector<bool> slotKept_;
+  std::vector<UnletteredDrive> unlettered_;
   MountProbeRequest request_;
   unsigned errorMode_ = 0;
   bool tableReadable_ = true;

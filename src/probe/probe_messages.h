@@ -7,11 +7,12 @@
 
 #include "probe/mount_probe.h"
 
-// The two messages between the program and its probe helper: one with every request of a survey,
-// one with every answer. Each request and answer names its slot (the drive letter's index), so
-// the answers can come back for a part of the requests. Both sides are built from this file.
+// The two messages between the program and its probe helper: one with a batch of requests, one
+// with their answers. Each request and answer names its slot (its place in the batch), so the
+// answers can come back for a part of the requests. Both sides are built from this file.
 namespace quarvelin {
 
+// Requests in one message at most; a survey of more mounts sends more messages.
 inline constexpr int kProbeSlots = 26;
 // Room for 26 requests whose paths have the longest length a path may have.
 inline constexpr std::size_t kProbeMessageCapacity = 256 * 1024;

@@ -158,9 +158,9 @@ TEST(DrivesProgramHelper, ATableNearItsSizeLimitLeavesTheDrivesTheirWait) {
   EXPECT_EQ(run.err, "");
 }
 
-// Mounts beyond Z: get no letter: the table says how many it leaves out, and a check that cannot
-// see them all is not OK.
-TEST(DrivesProgramHelper, MountsAfterZAreNeverLeftOutWithoutAWord) {
+// Mounts beyond Z: get no letter: they are listed after Z: with "-" (null in JSON) and checked;
+// the records, letters only, say how many they leave out.
+TEST(DrivesProgramHelper, MountsAfterZAreListedAndCheckedAndNeverLeftOutWithoutAWord) {
   testing::TempFolder folder;
   const std::string table = (folder.Path() / "thirty.mountinfo").string();
   const std::string root = RootLine();
@@ -172,12 +172,46 @@ TEST(DrivesProgramHelper, MountsAfterZAreNeverLeftOutWithoutAWord) {
       out << std::to_string(500 + n) << " 1 0:" << std::to_string(500 + n) << " / /nowhere/m" << n
           << " rw,relatime shared:1 - tmpfs tmpfs rw\n";
   }
-  ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--tab-file", table}, ChildEnvironment());
+  ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--output=drive,target", "--tab-file", table}, ChildEnvironment());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Z:     /nowhere/m22\n-      /nowhere/m23\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("-      /nowhere/m29\n")) << run.out;
+  run =
+      RunChild({QUARVELIN_DRIVES_PROGRAM, "--json", "--output=drive,target", "--tab-file", table}, ChildEnvironment());
+  EXPECT_NE(run.out.find("\"drive\": null,\n      \"mountPoint\": \"/nowhere/m29\""), std::string::npos) << run.out;
+  run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--records", "--tab-file", table}, ChildEnvironment());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.find("/nowhere/m23"), std::string::npos);
   EXPECT_EQ(run.err, "quarvelin-drives: 7 mounts after Z: got no drive letter and are not listed\n");
   run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "--tab-file", table}, ChildEnvironment());
-  EXPECT_EQ(run.exitStatus, 1) << run.out;
-  EXPECT_TRUE(run.out.starts_with("DRIVES WARNING - 7 mounts after Z: not checked, ")) << run.out;
+  EXPECT_EQ(run.out.find("not checked"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("31 drives"), std::string::npos) << run.out;
+}
+
+// A saved table of more drives after Z: than are listed (10 000): the rest is said, and a check
+// that cannot see them is not OK.
+TEST(DrivesProgramHelper, DrivesAfterZBeyondTheCapAreSaidAndWarnedOf) {
+  testing::TempFolder folder;
+  const std::string table = (folder.Path() / "many.mountinfo").string();
+  const std::string root = RootLine();
+  ASSERT_NE(root, "");
+  {
+    std::ofstream out(table);
+    out << root;
+    for (int n = 0; n < 10030; ++n)
+      out << std::to_string(500 + n) << " 1 0:" << std::to_string(500 + n) << " / /nowhere/m" << n
+          << " rw,relatime shared:1 - tmpfs tmpfs rw\n";
+  }
+  ChildRun run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--output=target", "--tab-file", table}, ChildEnvironment(),
+                          std::chrono::seconds(120));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "quarvelin-drives: 7 mounts after Z: beyond the first 10000 are not listed\n");
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 24 + 10000);
+  EXPECT_TRUE(run.out.ends_with("/nowhere/m10022\n")) << run.out.substr(run.out.size() - 100);
+  run = RunChild({QUARVELIN_DRIVES_PROGRAM, "--check", "--tab-file", table}, ChildEnvironment(),
+                 std::chrono::seconds(120));
+  EXPECT_TRUE(run.out.starts_with("DRIVES WARNING - 7 mounts after Z: not checked, ")) << run.out.substr(0, 200);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "linux/linux_drive_system.h"
 #include "real_mounts.h"
@@ -36,6 +37,13 @@ std::map<char, std::string> Letters(LinuxDriveSystem& drives) {
     if (mount) letters[letter] = mount->target;
   }
   return letters;
+}
+
+// The mount points of the drives after Z: in the latest survey, in their order.
+std::vector<std::string> AfterZ(LinuxDriveSystem& drives) {
+  std::vector<std::string> folders;
+  for (const UnletteredDrive& drive : drives.UnletteredDrives()) folders.push_back(drive.rootFolder);
+  return folders;
 }
 
 std::string Line(int id, const std::string& device, const std::string& target, const std::string& type,
@@ -133,7 +141,10 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   EXPECT_EQ(letters['Z'], "/m22");
   EXPECT_FALSE(letters.contains('A'));
   EXPECT_FALSE(letters.contains('B'));
-  EXPECT_EQ(drives.MountsWithoutLetter(), 7u);  // told, not dropped without a word
+  EXPECT_EQ(drives.MountsWithoutLetter(), 7u);  // listed after Z:, not dropped
+  EXPECT_EQ(AfterZ(drives), (std::vector<std::string>{"/m23", "/m24", "/m25", "/m26", "/m27", "/m28", "/m29"}));
+  EXPECT_EQ(drives.UnletteredDrives().front().origin.fileSystem, "tmpfs");
+  EXPECT_EQ(drives.UnletteredDrives().front().origin.identity, "123");
 
   // When /m5 goes, the first mount without a letter gets its letter.
   text = Line(1, "254:0", "/", "ext4", "/dev/vda");
@@ -144,6 +155,7 @@ TEST(LinuxDriveTable, HandsOutNoMoreThanTheLettersDToZ) {
   EXPECT_EQ(letters['I'], "/m23");
   EXPECT_EQ(letters['Z'], "/m22");
   EXPECT_EQ(drives.MountsWithoutLetter(), 6u);
+  EXPECT_EQ(AfterZ(drives), (std::vector<std::string>{"/m24", "/m25", "/m26", "/m27", "/m28", "/m29"}));
 }
 
 TEST(LinuxDriveTable, WhenLettersRunShortDisksAndSharesComeFirstAndGivenLettersStay) {

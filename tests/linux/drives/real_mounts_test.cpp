@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drives/collect_drive_records.h"
+#include "drives/drive.h"
 #include "drives/drive_record.h"
 #include "linux/linux_drive_system.h"
 #include "set_probe_clock.h"
@@ -161,6 +162,62 @@ TEST(RealMounts, MountsKeepTheirLettersAndUnmountingFreesThem) {
   } else {
     EXPECT_EQ(mask >> (*firstLetter - 'A') & 1, 0u);
   }
+}
+
+// More mounts than letters and than one message to the helper holds: every one is measured in
+// each survey, those after Z: without a letter, in the order listed; when a lettered mount goes,
+// the first of them takes its letter and the others stay measured.
+TEST(RealMounts, EveryMountAfterZIsMeasuredInEverySurvey) {
+  SKIP_UNLESS_ROOT();
+  TempFolder folder;
+  std::vector<ScopedMount> mounts;
+  for (int n = 0; n < 100; ++n) {
+    mounts.emplace_back("quarvelin-z", folder.Folder("m" + std::to_string(n)), "tmpfs",
+                        "size=" + std::to_string(n + 1) + "m");
+    if (!mounts.back().Mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << mounts.back().Error();
+  }
+  ProbeLimits limits;  // each survey waits for every answer: no figure depends on timing
+  limits.firstPassWait = limits.passBudget = std::chrono::seconds(60);
+  limits.unreachableAfter = std::chrono::seconds(60);
+  LinuxDriveSystem drives(kMountInfo, QUARVELIN_PROBE_HELPER, limits);
+  std::vector<Drive> rows;
+  // Mount point -> its row's letter ('\0': after Z:) and total MB.
+  auto survey = [&] {
+    CollectDrives(drives, rows, false, false);
+    std::map<std::string, std::pair<char, std::int64_t>> ours;
+    bool afterZ = false;
+    for (const Drive& row : rows) {
+      afterZ = afterZ || row.letter == '\0';
+      EXPECT_EQ(row.letter == '\0', afterZ) << "a lettered drive after one without a letter: " << row.mountPoint;
+      if (!row.mountPoint.starts_with(folder.Path().string())) continue;
+      EXPECT_TRUE(row.Measurable()) << row.mountPoint;
+      ours[row.mountPoint] = {row.letter, row.Measurable() ? row.bytes->total / (1024 * 1024) : -1};
+    }
+    return ours;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto ours = survey();
+    ASSERT_EQ(ours.size(), mounts.size());
+    for (std::size_t n = 0; n < mounts.size(); ++n)
+      EXPECT_EQ(ours.at(mounts[n].Target()).second, static_cast<std::int64_t>(n + 1)) << mounts[n].Target();
+    EXPECT_EQ(ours.at(mounts.back().Target()).first, '\0');
+    const auto& afterZ = drives.UnletteredDrives();
+    EXPECT_TRUE(std::any_of(afterZ.begin(), afterZ.end(),
+                            [&](const UnletteredDrive& drive) { return drive.rootFolder == mounts.back().Target(); }));
+  }
+  const auto before = survey();
+  const auto firstAfterZ = std::find_if(mounts.begin(), mounts.end(),
+                                        [&](const ScopedMount& m) { return before.at(m.Target()).first == '\0'; });
+  ASSERT_NE(firstAfterZ, mounts.end());
+  const char freed = before.at(mounts.front().Target()).first;
+  ASSERT_NE(freed, '\0');
+  const std::string taker = firstAfterZ->Target();
+  mounts.front().Unmount();
+  const auto after = survey();
+  EXPECT_FALSE(after.contains(mounts.front().Target()));
+  // (The freed letter, unless a mount of another program on this machine came or went meanwhile.)
+  EXPECT_NE(after.at(taker).first, '\0') << "freed: " << freed;
+  EXPECT_EQ(after.size(), mounts.size() - 1);
 }
 
 // The mount table as it was read, kept in a file: the mount can go after the table was read and
