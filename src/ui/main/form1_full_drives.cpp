@@ -13,7 +13,7 @@ namespace quarvelin {
 void TForm1::TellFullDrives() {
   const std::vector<DesktopNotification>& notices = fullDriveAlerts_.Pass(drives_, TrackBar2->Position(), driveLevels_);
   if (machine_.notifier == nullptr) return;
-  for (const DesktopNotification& notice : notices) machine_.notifier->Notify(notice);
+  for (const DesktopNotification& notice : notices) TellAboutDrive(notice, ListedDrive(notice.token));
 }
 
 // Once a minute, off the refresh path: a sample of every measurable drive listed into the history,
@@ -41,9 +41,10 @@ void TForm1::RecordHistorySample() {
     forecasts_[drive.identity] = FillForecastText(forecast);
     if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
       continue;
-    if (machine_.notifier != nullptr)
-      machine_.notifier->Notify({FillAlertSummary(drive.Caption(), *forecast.fullInSeconds),
-                                 FullDriveBody(drive.freeKb), NotificationUrgency::kNormal});
+    DesktopNotification notice;
+    notice.summary = FillAlertSummary(drive.Caption(), *forecast.fullInSeconds);
+    notice.body = FullDriveBody(drive.freeKb);
+    TellAboutDrive(std::move(notice), &drive);
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }
