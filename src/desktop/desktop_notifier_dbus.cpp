@@ -126,12 +126,13 @@ void DBusDesktopNotifier::Send(const QDBusConnection& bus, const DesktopNotifica
 // the notifications of the one before are forgotten.
 void DBusDesktopNotifier::TakeNotifyAnswer(QDBusPendingCallWatcher& answer, const std::string& token) {
   const QDBusPendingReply<uint> reply = answer;
+  const bool asking = actions_ == Actions::kAsking;
   if (reply.isError()) {
-    actions_ = Actions::kUnknown;
+    if (!asking) actions_ = Actions::kUnknown;
     return;
   }
   const QString server = reply.reply().service();
-  if (server != server_) {
+  if (server != server_ && !asking) {
     actions_ = Actions::kUnknown;
     server_ = server;
   }
