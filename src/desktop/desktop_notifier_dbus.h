@@ -19,7 +19,8 @@ namespace quarvelin {
 // service the call comes to nothing and nothing is reported. Nothing here waits for the service.
 //
 // A message with actions first needs the service's capabilities, asked once, asynchronously (the
-// message waits for the answer); a service that did not answer is asked again with the next one.
+// message waits for the answer, up to kMaxWaiting messages; more go out without actions); a service
+// that did not answer is asked again with the next one.
 // Actions go out only where the capabilities include "actions". The ids of the program's own
 // notifications shown with actions are kept until the service says they closed (at most
 // kMaxShown of them); an action invoked on one of them, from the service that showed it, is
@@ -30,7 +31,7 @@ class DBusDesktopNotifier : public QObject, public DesktopNotifier {
 
  public:
   static constexpr std::size_t kMaxShown = 64;
-  static constexpr std::size_t kMaxWaiting = 16;
+  static constexpr std::size_t kMaxWaiting = 64;
 
   // The session bus, connected when the first message is sent.
   DBusDesktopNotifier();

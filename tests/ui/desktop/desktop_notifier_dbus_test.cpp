@@ -352,6 +352,33 @@ TEST_F(DesktopNotifierDBusTest, ActionsInvokedOnTheServiceOpenWhatFillsAndTheFol
   EXPECT_EQ(scripted.usageScanner.started.size(), 1u);
 }
 
+// A service that never says its notifications closed: the notifier keeps the latest ones only.
+TEST_F(DesktopNotifierDBusTest, NotificationsNeverClosedAreKeptUpToALimit) {
+  service.capabilities = QStringList{QStringLiteral("actions")};
+  StartService();
+  notifier =
+      std::make_unique<DBusDesktopNotifier>(QDBusConnection::connectToBus(bus.Address(), QStringLiteral("program")));
+  std::vector<std::string> chosen;
+  notifier->WhenActionChosen([&](const ChosenAction& action) { chosen.push_back(action.token + " " + action.key); });
+  const std::size_t sent = DBusDesktopNotifier::kMaxShown + 6;
+  for (std::size_t n = 1; n <= sent; ++n) {
+    DesktopNotification notice;
+    notice.summary = "notice " + std::to_string(n);
+    notice.actions = {{"open", "Open folder"}};
+    notice.token = "drive " + std::to_string(n);
+    notifier->Notify(notice);
+    if (n == 1) {
+      ASSERT_TRUE(WaitForCalls(1));  // the capabilities are known from here on
+    }
+  }
+  ASSERT_TRUE(WaitForCalls(sent));
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == DBusDesktopNotifier::kMaxShown; }, 10000));
+  Invoke(1, "open");  // forgotten: the oldest
+  Invoke(static_cast<uint>(sent), "open");
+  ASSERT_TRUE(WaitFor([&] { return !chosen.empty(); }, 10000));
+  EXPECT_EQ(chosen, std::vector<std::string>{"drive " + std::to_string(sent) + " open"});
+}
+
 // No service when the first message goes out: the next one asks the service that has started since.
 TEST_F(DesktopNotifierDBusTest, AServiceThatStartsLaterIsAskedWithTheNextMessage) {
   GiveFolders();
