@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvelin {
@@ -16,6 +17,11 @@ struct NotificationAction {
 
 // One message for the desktop's notification area. Texts are UTF-8.
 struct DesktopNotification {
+  DesktopNotification() = default;
+  DesktopNotification(std::string summaryText, std::string bodyText,
+                      NotificationUrgency level = NotificationUrgency::kNormal)
+      : summary(std::move(summaryText)), body(std::move(bodyText)), urgency(level) {}
+
   std::string summary;
   std::string body;
   NotificationUrgency urgency = NotificationUrgency::kNormal;

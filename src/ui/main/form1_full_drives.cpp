@@ -41,10 +41,9 @@ void TForm1::RecordHistorySample() {
     forecasts_[drive.identity] = FillForecastText(forecast);
     if (!fillAlerts_.Judge(spaces[i].key, forecast, spaces[i].total, spaces[i].available) || !forecast.fullInSeconds)
       continue;
-    DesktopNotification notice;
-    notice.summary = FillAlertSummary(drive.Caption(), *forecast.fullInSeconds);
-    notice.body = FullDriveBody(drive.freeKb);
-    TellAboutDrive(std::move(notice), &drive);
+    TellAboutDrive({FillAlertSummary(drive.Caption(), *forecast.fullInSeconds), FullDriveBody(drive.freeKb),
+                    NotificationUrgency::kNormal},
+                   &drive);
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }
