@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "drives/drive_history_key.h"
@@ -52,6 +53,8 @@ FillForecast ForecastOf(const SurveyedDrive& drive) {
 }
 
 const std::string& HistoryStatus() { return Run().status; }
+
+void NoteHistoryUnavailable(std::string reason) { Run().status = "unavailable: " + std::move(reason); }
 
 bool PrintsForecasts(bool json, const std::vector<std::string_view>& columns) {
   if (json && columns.empty()) return true;

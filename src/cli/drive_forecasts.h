@@ -23,6 +23,8 @@ void ReadForecasts(const DriveSurvey& survey, DriveHistory& history);
 // The forecast read for the drive; too little history where none was read.
 FillForecast ForecastOf(const SurveyedDrive& drive);
 const std::string& HistoryStatus();
+// No forecasts this run: the history cannot be read, for this reason.
+void NoteHistoryUnavailable(std::string reason);
 
 // Whether the chosen output prints a forecast, so that the history must be read.
 bool PrintsForecasts(bool json, const std::vector<std::string_view>& columns);

@@ -196,8 +196,13 @@ std::vector<quarvelin::PathProblem> PathProblems(const quarvelin::DriveSelection
 }
 
 // --record: one sample of every drive in the user's drive history; silent unless it cannot be kept.
-int RecordHistory(const quarvelin::DriveSurvey& survey) {
-  quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
+int RecordHistory(const quarvelin::DriveSurvey& survey, const std::vector<quarvelin::MountPlace>& mounts) {
+  const std::string folder = quarvelin::DefaultHistoryFolder();
+  if (quarvelin::OnUnreachableDrive(folder, survey, mounts)) {
+    SayError("the drive history is unavailable: the drive holding " + quarvelin::SafeText(folder) + " does not answer");
+    return kOutputStatus;
+  }
+  quarvelin::SqliteDriveHistory history(folder);
   quarvelin::RecordSurvey(survey, history);
   const std::string notice = history.TakeNotice();
   if (!history.Status().empty()) {
@@ -288,12 +293,17 @@ int Run(const quarvelin::DrivesOptions& options) {
     if (!pathProblems.empty() && pathProblems.size() == selection.paths.size()) return kUsageStatus;
   }
   if (options.usage) return RunUsage(survey, options);
-  if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey);
+  if (options.form == quarvelin::OutputForm::kRecordHistory) return RecordHistory(survey, mounts);
   // A drive hidden in the window stays out, unless all drives are asked for or a PATH names it.
   if (!options.all && options.paths.empty()) quarvelin::LeaveOutHiddenDrives(survey, settings.drives);
   if (quarvelin::PrintsForecasts(options.form == quarvelin::OutputForm::kJson, options.columns)) {
-    quarvelin::SqliteDriveHistory history(quarvelin::DefaultHistoryFolder());
-    quarvelin::ReadForecasts(survey, history);
+    const std::string folder = quarvelin::DefaultHistoryFolder();
+    if (quarvelin::OnUnreachableDrive(folder, survey, mounts)) {
+      quarvelin::NoteHistoryUnavailable("the drive holding it does not answer");
+    } else {
+      quarvelin::SqliteDriveHistory history(folder);
+      quarvelin::ReadForecasts(survey, history);
+    }
   }
   Printed printed = Output(survey, options, settings, pathProblems);
   if (!check && !pathProblems.empty()) printed.status = kUsageStatus;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::string_view kWindowProgram = "quarvelin";
 
-// Whether the path lies on a drive of the survey that did not answer.
+}  // namespace
+
 bool OnUnreachableDrive(const std::string& path, const DriveSurvey& survey, const std::vector<MountPlace>& mounts) {
   const int mount = HoldingMount(NormalPath(path, "/"), mounts);
   if (mount < 0) return false;
@@ -17,8 +18,6 @@ bool OnUnreachableDrive(const std::string& path, const DriveSurvey& survey, cons
   return std::any_of(survey.rows.begin(), survey.rows.end(),
                      [&](const SurveyedDrive& row) { return row.unreachable && row.mountPoint == target; });
 }
-
-}  // namespace
 
 std::string WindowSettingsPath(ProgramFiles& files, SettingsStorage& storage) {
   const std::string executable = files.ExecutablePath();

@@ -19,6 +19,10 @@ namespace quarvelin {
 // else the user's own (~/.config/quarvelin/quarvelin.ini).
 std::string WindowSettingsPath(ProgramFiles& files, SettingsStorage& storage);
 
+// Whether the path lies on a drive of the survey that did not answer: a file there is not opened,
+// since any call on it could hang the command.
+bool OnUnreachableDrive(const std::string& path, const DriveSurvey& survey, const std::vector<MountPlace>& mounts);
+
 // The file's drive settings; the defaults when there is no usable file, or when it lies on a drive
 // the survey found unreachable (reading it could hang for ever).
 DriveSettings ReadWindowDriveSettings(const std::string& path, SettingsStorage& storage, const DriveSurvey& survey,

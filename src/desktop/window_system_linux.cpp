@@ -1,5 +1,6 @@
 #include "desktop/window_system_linux.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtWidgets/QApplication>
@@ -15,6 +16,8 @@ QSize PrimaryScreenSize() {
 
 // Qt's Wayland platforms are "wayland" and its variants ("wayland-egl", ...).
 bool OnWayland() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
+
+constexpr char kActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 
 }  // namespace
 
@@ -38,6 +41,22 @@ WindowSystem::Frame QtWindowSystem::ExpectedWindowFrame() {
   if (style == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb")) return {};
   const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
   return {border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+}
+
+void QtWindowSystem::ActivateWithToken(const std::string& token, const std::function<void()>& activate) {
+  if (token.empty() || !OnWayland()) {
+    activate();
+    return;
+  }
+  const bool hadOne = qEnvironmentVariableIsSet(kActivationTokenVariable);
+  const QByteArray before = qgetenv(kActivationTokenVariable);
+  qputenv(kActivationTokenVariable, QByteArray::fromStdString(token));
+  activate();
+  if (hadOne) {
+    qputenv(kActivationTokenVariable, before);
+  } else {
+    qunsetenv(kActivationTokenVariable);
+  }
 }
 
 }  // namespace quarvelin

@@ -18,6 +18,11 @@ class QtWindowSystem : public WindowSystem {
   // On X11, the style's title bar and frame width (the window manager's own are known only once
   // the window is shown); none on the offscreen platform.
   Frame ExpectedWindowFrame() override;
+  // On Wayland the token (an xdg-activation token) is lent through XDG_ACTIVATION_TOKEN, where Qt's
+  // Wayland platform takes it for the next window activation and a program started meanwhile
+  // inherits it, and taken back after, so no program started later gets it. Elsewhere the window
+  // is raised and activated as usual.
+  void ActivateWithToken(const std::string& token, const std::function<void()>& activate) override;
 };
 
 }  // namespace quarvelin

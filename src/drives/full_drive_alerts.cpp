@@ -72,9 +72,11 @@ void FullDriveAlerts::Judge(const Drive& drive, int warningLevel) {
   if (!state.ready || used < warningLevel) return;
   state.ready = false;
   const std::string name = drive.letter != '\0' ? drive.drive : drive.mountPoint;
-  notices_.push_back({FullDriveSummary(name, drive.letter != '\0' ? drive.volumeName : drive.label, used),
-                      FullDriveBody(drive.freeKb),
-                      used >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal});
+  DesktopNotification& notice = notices_.emplace_back();
+  notice.summary = FullDriveSummary(name, drive.letter != '\0' ? drive.volumeName : drive.label, used);
+  notice.body = FullDriveBody(drive.freeKb);
+  notice.urgency = used >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal;
+  notice.token = drive.identity;
 }
 
 }  // namespace quarvelin

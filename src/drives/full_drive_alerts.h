@@ -26,8 +26,9 @@ class FullDriveAlerts {
   static constexpr int kCriticalPercent = 98;
 
   // One refresh pass: the drives the list shows and the warning level. Returns what to tell the
-  // user, valid until the next pass; nothing is allocated while nothing is to be told. levels, when
-  // given, holds each drive's own level (in the order of drives), the common one where it has none.
+  // user, each message's token its drive's identity, valid until the next pass; nothing is
+  // allocated while nothing is to be told. levels, when given, holds each drive's own level (in
+  // the order of drives), the common one where it has none.
   const std::vector<DesktopNotification>& Pass(const std::vector<Drive>& drives, int warningLevel,
                                                std::span<const int> levels = {});
 

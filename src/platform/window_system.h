@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace quarvelin {
 
 // Facts of the window system the windows are shown on.
@@ -24,6 +27,13 @@ class WindowSystem {
     int bottom = 0;
   };
   virtual Frame ExpectedWindowFrame() { return {}; }
+  // Runs `activate`, which brings a window to the front (one of the program's, or of a program it
+  // starts), with the desktop's permission to do so: a token it handed over (with a notification's
+  // action, say), good for one window; empty where it gave none.
+  virtual void ActivateWithToken(const std::string& token, const std::function<void()>& activate) {
+    (void)token;
+    activate();
+  }
 };
 
 }  // namespace quarvelin

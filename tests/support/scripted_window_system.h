@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/window_system.h"
 
 namespace quarvelin::testing {
 
-// A screen of a given size; translucency, places and On Top as the test says.
+// A screen of a given size; translucency, places and On Top as the test says. Notes the activation
+// tokens it was handed.
 class ScriptedWindowSystem : public WindowSystem {
  public:
   int screenWidth = 1024;
@@ -14,6 +18,7 @@ class ScriptedWindowSystem : public WindowSystem {
   bool knowsPlaces = true;
   bool keepsOnTop = true;
   Frame frame;
+  std::vector<std::string> activationTokens;
 
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
@@ -22,6 +27,10 @@ class ScriptedWindowSystem : public WindowSystem {
   bool KnowsWindowPlaces() override { return knowsPlaces; }
   bool KeepsWindowsOnTop() override { return keepsOnTop; }
   Frame ExpectedWindowFrame() override { return frame; }
+  void ActivateWithToken(const std::string& token, const std::function<void()>& activate) override {
+    activationTokens.push_back(token);
+    activate();
+  }
 };
 
 }  // namespace quarvelin::testing

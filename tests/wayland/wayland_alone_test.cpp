@@ -102,5 +102,25 @@ TEST_F(WaylandAloneTest, OnTopIsUnavailableAndNeverInTheCaption) {
   EXPECT_EQ(1.0, window.windowOpacity());  // shown at once, not faded in
 }
 
+// A notification's activation token: lent to Qt's Wayland platform (and to a program started
+// meanwhile) for the activation only, so no program started later inherits it.
+TEST_F(WaylandAloneTest, AnActivationTokenIsLentForTheActivationOnly) {
+  TForm1& window = StartWith("[Options]\n");
+  window.showMinimized();
+  QByteArray during;
+  machine.windows.ActivateWithToken("token-1", [&] {
+    during = qgetenv("XDG_ACTIVATION_TOKEN");
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+  });
+  EXPECT_EQ(during, QByteArray("token-1"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+  qputenv("XDG_ACTIVATION_TOKEN", "from-the-launcher");
+  machine.windows.ActivateWithToken("token-2", [] {});
+  EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("from-the-launcher")) << "the one before is put back";
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 }  // namespace
 }  // namespace quarvelin::testing

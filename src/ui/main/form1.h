@@ -43,7 +43,7 @@ class TForm3;
 // form1_pane.cpp (details slide, fades, closing), form1_commands.cpp (settings commands),
 // form1_startup.cpp (creation), form1_dialogs.cpp (About and System Information),
 // form1_settings.cpp (the settings file's view of the window), form1_full_drives.cpp (telling the
-// desktop when a drive fills up).
+// desktop when a drive fills up), form1_notification_actions.cpp (what the notifications' actions do).
 // Controls carry their designer names as members and as Qt object names.
 class TForm1 : public Form, public SettingsTarget {
   Q_OBJECT
@@ -113,6 +113,9 @@ class TForm1 : public Form, public SettingsTarget {
   void TakeHistoryNews();
   // The drive entries of the menus made available for the selected drive.
   void EnableDriveEntries();
+  // The user chose an action on a notification about a drive: what fills it, or its folder. Does
+  // nothing for a drive no longer listed or that cannot be opened now.
+  void NotificationActionChosen(const ChosenAction& chosen);
   void AboutQuarvelin1Click(QObject* sender);
 
   // The settings file's view of the window: sliders, flags, the On Top check mark and the place.
@@ -229,6 +232,12 @@ class TForm1 : public Form, public SettingsTarget {
   void ReportMeasuringFailure();
   QMargins WindowFrame();
   void TellFullDrives();
+  void TellAboutDrive(DesktopNotification notice, const Drive* drive);
+  void ListenToNotificationActions();
+  void BringToFront();
+  const Drive* ListedDrive(std::string_view identity) const;
+  void OpenWhatFills(const Drive& drive);
+  void OpenDriveFolder(const Drive& drive);
   void CreateDriveMenu();
   void ShowDriveMenu(const QPoint& at);
   void ShowDriveMenuAtSelection();

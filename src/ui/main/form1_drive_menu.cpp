@@ -86,11 +86,14 @@ void TForm1::ShowDriveMenuAtSelection() {
 }
 
 void TForm1::WhatFillsClick() {
-  const Drive* drive = SelectedDrive();
-  if (drive == nullptr || machine_.usageScanner == nullptr || !drive->Openable() || drive->mountPoint.empty()) return;
+  if (const Drive* drive = SelectedDrive()) OpenWhatFills(*drive);
+}
+
+void TForm1::OpenWhatFills(const Drive& drive) {
+  if (machine_.usageScanner == nullptr || !drive.Openable() || drive.mountPoint.empty()) return;
   const std::uint64_t used =
-      drive->bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(drive->bytes->Used(), 0)) : 0;
-  OpenUsageWindow(this, *machine_.usageScanner, machine_.fileManager, Utf8Text(drive->Caption()), drive->mountPoint,
+      drive.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->Used(), 0)) : 0;
+  OpenUsageWindow(this, *machine_.usageScanner, machine_.fileManager, Utf8Text(drive.Caption()), drive.mountPoint,
                   used);
 }
 

@@ -14,7 +14,7 @@ namespace quarvelin {
 void TForm1::TellFullDrives() {
   const std::vector<DesktopNotification>& notices = fullDriveAlerts_.Pass(drives_, TrackBar2->Position(), driveLevels_);
   if (machine_.notifier == nullptr) return;
-  for (const DesktopNotification& notice : notices) machine_.notifier->Notify(notice);
+  for (const DesktopNotification& notice : notices) TellAboutDrive(notice, ListedDrive(notice.token));
 }
 
 // Once a minute, off the refresh path: a sample of every measurable drive listed, handed to the
@@ -59,9 +59,9 @@ void TForm1::TakeHistoryNews() {
     if (!fillAlerts_.Judge(drive.space.key, forecast, drive.space.total, drive.space.available) ||
         !forecast.fullInSeconds)
       continue;
-    if (machine_.notifier != nullptr)
-      machine_.notifier->Notify({FillAlertSummary(drive.caption, *forecast.fullInSeconds), FullDriveBody(drive.freeKb),
-                                 NotificationUrgency::kNormal});
+    TellAboutDrive({FillAlertSummary(drive.caption, *forecast.fullInSeconds), FullDriveBody(drive.freeKb),
+                    NotificationUrgency::kNormal},
+                   ListedDrive(drive.identity));
   }
   if (const Drive* selected = SelectedDrive()) ShowDriveNotes(*selected);
 }

@@ -129,6 +129,7 @@ TForm1::TForm1(Machine& machine) : Form(FormBorder::kSingle), machine_(machine) 
   ConnectHandlers();
   ConnectMenuHandlers();
   CreateDriveMenu();
+  ListenToNotificationActions();
   RunHandler([this] { FormCreate(this); });
 }
 

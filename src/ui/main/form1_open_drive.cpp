@@ -20,23 +20,26 @@ void TellNotOpened(const QString& drive, const std::string& why) {
 
 }  // namespace
 
+void TForm1::ListView1DblClick(QObject*) {
+  if (const Drive* drive = SelectedDrive()) OpenDriveFolder(*drive);
+}
+
 // The folder comes from the drive table (the drive's mount point), never from typed text. A drive
 // the latest refresh found unreachable is not opened (a file manager would hang on it), nor one
 // whose folder is gone.
-void TForm1::ListView1DblClick(QObject*) {
-  const Drive* drive = SelectedDrive();
-  if (drive == nullptr || machine_.fileManager == nullptr) return;
-  const QString words = DriveWords(*drive);
-  if (!drive->Openable()) {
+void TForm1::OpenDriveFolder(const Drive& drive) {
+  if (machine_.fileManager == nullptr) return;
+  const QString words = DriveWords(drive);
+  if (!drive.Openable()) {
     TellNotOpened(words, "The drive cannot be reached, or its folder is gone.");
     return;
   }
-  if (drive->mountPoint.empty()) {
+  if (drive.mountPoint.empty()) {
     TellNotOpened(words, "The drive has no folder.");
     return;
   }
   // The file manager may answer after this window has gone.
-  machine_.fileManager->OpenFolder(drive->mountPoint,
+  machine_.fileManager->OpenFolder(drive.mountPoint,
                                    [window = QPointer<TForm1>(this), words](const std::string& reason) {
                                      if (window) TellNotOpened(words, reason);
                                    });

@@ -147,5 +147,28 @@ TEST(DrivesHistory, AHistoryThatCannotBeKeptIsSaid) {
   EXPECT_TRUE(document.value("history", "").starts_with("unavailable: ")) << listed.out;
 }
 
+#ifdef QUARVELIN_FUSE_HANG_HELPER
+// A history on a drive that does not answer (a dead network home) is never opened: --record and
+// --json end at once and say why.
+TEST(DrivesHistory, AHistoryOnADeadDriveIsNotOpened) {
+  if (!testing::CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+  TempFolder folder;
+  testing::FuseMount hang(folder, "state", QUARVELIN_FUSE_HANG_HELPER);
+  if (!hang.Ready()) GTEST_SKIP() << "cannot mount the FUSE helper";
+  const std::string state = "XDG_STATE_HOME=" + hang.Target();
+  const auto recorded = Drives({"--record"}, {state});
+  ASSERT_FALSE(recorded.killed) << "quarvelin-drives did not end";
+  EXPECT_EQ(recorded.exitStatus, 3) << recorded.err;
+  EXPECT_NE(recorded.err.find("the drive history is unavailable: the drive holding " + hang.Target()),
+            std::string::npos)
+      << recorded.err;
+  const auto listed = Drives({"--json"}, {state});
+  ASSERT_FALSE(listed.killed) << "quarvelin-drives did not end";
+  ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(nlohmann::json::parse(listed.out).value("history", ""),
+            "unavailable: the drive holding it does not answer");
+}
+#endif
+
 }  // namespace
 }  // namespace quarvelin

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,16 +88,25 @@ struct Received {
   int expireTimeout = 0;
 };
 
-// org.freedesktop.Notifications, as far as Notify goes: notes each call and answers with an id.
+// org.freedesktop.Notifications, as far as Notify and GetCapabilities go: notes each call and
+// answers Notify with an id. Without capabilities set, GetCapabilities is unknown to it.
 class NotificationService : public QDBusVirtualObject {
  public:
   std::vector<Received> received;
+  std::optional<QStringList> capabilities;
+  int capabilityQuestions = 0;
 
   QString introspect(const QString&) const override { return {}; }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.interface() != QLatin1String("org.freedesktop.Notifications") ||
-        message.member() != QLatin1String("Notify") || message.signature() != QLatin1String("susssasa{sv}i")) {
+    if (message.interface() != QLatin1String("org.freedesktop.Notifications")) return false;
+    if (message.member() == QLatin1String("GetCapabilities")) {
+      ++capabilityQuestions;
+      if (!capabilities) return false;
+      connection.send(message.createReply(QVariant(*capabilities)));
+      return true;
+    }
+    if (message.member() != QLatin1String("Notify") || message.signature() != QLatin1String("susssasa{sv}i")) {
       return false;
     }
     const QVariantList args = message.arguments();
@@ -170,6 +181,7 @@ class DesktopNotifierDBusTest : public ::testing::Test {
     form.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("notification-service"));
     QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
   }
 
   void StartService() {
@@ -177,6 +189,26 @@ class DesktopNotifierDBusTest : public ::testing::Test {
     ASSERT_TRUE(connection.isConnected());
     ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
     ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  }
+  // A signal of the notification service, sent from the connection named (another one than the
+  // service's is a stranger pretending to be it).
+  void Signal(const char* name, const QVariantList& arguments,
+              const QString& from = QStringLiteral("notification-service")) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(name));
+    signal.setArguments(arguments);
+    ASSERT_TRUE(QDBusConnection::connectToBus(bus.Address(), from).send(signal));
+  }
+  void Invoke(uint id, const char* key, const QString& from = QStringLiteral("notification-service")) {
+    Signal("ActionInvoked", {QVariant::fromValue(id), QString::fromLatin1(key)}, from);
+  }
+  void Close(uint id) { Signal("NotificationClosed", {QVariant::fromValue(id), QVariant::fromValue(2u)}); }
+  // The drives' folders, so that their notifications can carry actions.
+  void GiveFolders() {
+    scripted.drives.Drive('C').rootFolder = "/";
+    scripted.drives.Drive('D').rootFolder = "/data";
+    scripted.drives.Drive('E').rootFolder = "/mnt/share";
   }
   // The main window, sending through the D-Bus notifier on the private bus.
   void ShowWindow() {
@@ -236,6 +268,131 @@ TEST_F(DesktopNotifierDBusTest, ServiceReceivesOneNotifyCallPerCrossing) {
   LetTheBusDeliver();
   ASSERT_EQ(service.received.size(), 3u) << "C: came back from unreachable still above the level: nothing new";
   EXPECT_EQ(service.received[2].summary, QStringLiteral("E: (share) is 50 % full"));
+}
+
+const QStringList kActions{QStringLiteral("what-fills"), QStringLiteral("What fills it"), QStringLiteral("open"),
+                           QStringLiteral("Open folder")};
+
+// The service is asked once what it offers; the messages carry the actions only where it says
+// "actions", and are otherwise as they always were.
+class NotifyActionsTest : public DesktopNotifierDBusTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NotifyActionsTest, NotifyCarriesTheActionsOnlyWhereTheServiceOffersThem) {
+  const bool offered = GetParam();
+  service.capabilities =
+      offered ? QStringList{QStringLiteral("body"), QStringLiteral("actions")} : QStringList{QStringLiteral("body")};
+  StartService();
+  GiveFolders();
+  SetUsed(scripted, 'C', 95);
+  ShowWindow();
+  ASSERT_TRUE(WaitForCalls(1));
+  EXPECT_EQ(service.received[0].summary, QStringLiteral("C: (SYSTEM) is 95 % full"));
+  EXPECT_EQ(service.received[0].actions, offered ? kActions : QStringList());
+  EXPECT_EQ(service.received[0].hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("quarvelin")));
+  form->TrackBar2->SetPosition(50);  // E: 50 % reaches it
+  Tick();
+  ASSERT_TRUE(WaitForCalls(2));
+  EXPECT_EQ(service.received[1].actions, offered ? kActions : QStringList());
+  EXPECT_EQ(service.capabilityQuestions, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutActions, NotifyActionsTest, ::testing::Bool());
+
+// The service's signals: an activation token, then the actions; the notification is found by its
+// id and its sender, and forgotten once closed.
+TEST_F(DesktopNotifierDBusTest, ActionsInvokedOnTheServiceOpenWhatFillsAndTheFolderOfTheRightDrive) {
+  service.capabilities = QStringList{QStringLiteral("actions")};
+  StartService();
+  GiveFolders();
+  SetUsed(scripted, 'C', 95);
+  ShowWindow();
+  ASSERT_TRUE(WaitForCalls(1));
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == 1; }, 10000));
+
+  Signal("ActivationToken", {QVariant::fromValue(1u), QStringLiteral("token-1")});
+  Invoke(1, "what-fills");
+  ASSERT_TRUE(WaitFor([&] { return !scripted.usageScanner.started.empty(); }, 10000));
+  EXPECT_EQ(scripted.usageScanner.started, std::vector<std::string>{"/"});
+  EXPECT_EQ(scripted.windows.activationTokens, std::vector<std::string>{"token-1"});
+  bool shown = false;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    shown = shown || (window->isVisible() && window->windowTitle() == QStringLiteral("What fills C: (SYSTEM)"));
+  EXPECT_TRUE(shown);
+
+  Invoke(1, "open");
+  ASSERT_TRUE(WaitFor([&] { return !scripted.fileManager.opened.empty(); }, 10000));
+  EXPECT_EQ(scripted.fileManager.opened, std::vector<std::string>{"/"});
+  EXPECT_EQ(scripted.windows.activationTokens.back(), "") << "a token is used once";
+
+  // A stranger's signal, a closed notification and an unknown id do nothing; the service's own
+  // action on E:'s notification, sent after them, shows they were taken and left.
+  Close(1);
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == 0; }, 10000));
+  form->TrackBar2->SetPosition(50);  // E: 50 % reaches it
+  Tick();
+  ASSERT_TRUE(WaitForCalls(2));
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == 1; }, 10000));
+  QDBusConnection::connectToBus(bus.Address(), QStringLiteral("stranger"));
+  Invoke(2, "open", QStringLiteral("stranger"));
+  Invoke(1, "open");
+  Invoke(77, "open");
+  Invoke(2, "open");
+  ASSERT_TRUE(WaitFor([&] { return scripted.fileManager.opened.size() >= 2; }, 10000));
+  LetTheBusDeliver();
+  EXPECT_EQ(scripted.fileManager.opened, (std::vector<std::string>{"/", "/mnt/share"}));
+
+  // E: gone from the list: its action does nothing.
+  scripted.drives.Remove('E');
+  Tick();
+  Invoke(2, "open");
+  Invoke(2, "what-fills");
+  Close(2);
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == 0; }, 10000));
+  EXPECT_EQ(scripted.fileManager.opened.size(), 2u);
+  EXPECT_EQ(scripted.usageScanner.started.size(), 1u);
+}
+
+// A service that never says its notifications closed: the notifier keeps the latest ones only.
+TEST_F(DesktopNotifierDBusTest, NotificationsNeverClosedAreKeptUpToALimit) {
+  service.capabilities = QStringList{QStringLiteral("actions")};
+  StartService();
+  notifier =
+      std::make_unique<DBusDesktopNotifier>(QDBusConnection::connectToBus(bus.Address(), QStringLiteral("program")));
+  std::vector<std::string> chosen;
+  notifier->WhenActionChosen([&](const ChosenAction& action) { chosen.push_back(action.token + " " + action.key); });
+  const std::size_t sent = DBusDesktopNotifier::kMaxShown + 6;
+  for (std::size_t n = 1; n <= sent; ++n) {
+    DesktopNotification notice;
+    notice.summary = "notice " + std::to_string(n);
+    notice.actions = {{"open", "Open folder"}};
+    notice.token = "drive " + std::to_string(n);
+    notifier->Notify(notice);
+    if (n == 1) {
+      ASSERT_TRUE(WaitForCalls(1));  // the capabilities are known from here on
+    }
+  }
+  ASSERT_TRUE(WaitForCalls(sent));
+  ASSERT_TRUE(WaitFor([&] { return notifier->ShownCount() == DBusDesktopNotifier::kMaxShown; }, 10000));
+  Invoke(1, "open");  // forgotten: the oldest
+  Invoke(static_cast<uint>(sent), "open");
+  ASSERT_TRUE(WaitFor([&] { return !chosen.empty(); }, 10000));
+  EXPECT_EQ(chosen, std::vector<std::string>{"drive " + std::to_string(sent) + " open"});
+}
+
+// No service when the first message goes out: the next one asks the service that has started since.
+TEST_F(DesktopNotifierDBusTest, AServiceThatStartsLaterIsAskedWithTheNextMessage) {
+  GiveFolders();
+  SetUsed(scripted, 'C', 95);
+  ShowWindow();
+  LetTheBusDeliver();
+  service.capabilities = QStringList{QStringLiteral("actions")};
+  StartService();
+  form->TrackBar2->SetPosition(50);  // E: 50 % reaches it
+  Tick();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !service.received.empty() && service.received.back().summary.startsWith(QStringLiteral("E:")); },
+      10000));
+  EXPECT_EQ(service.received.back().actions, kActions);
 }
 
 TEST_F(DesktopNotifierDBusTest, WithoutANotificationServiceNothingHappensAndNothingIsPrinted) {
