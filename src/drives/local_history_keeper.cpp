@@ -24,30 +24,22 @@ HistorySeries ReadSeries(DriveHistory& history, std::string_view key, std::int64
 }
 
 std::uint64_t LocalHistoryKeeper::Record(std::span<const DriveSpace> drives) {
-  forecasts_ = RecordAndForecast(history_, drives);
-  forecastTicket_ = ++lastTicket_;
-  return forecastTicket_;
+  answers_.PutForecasts(++lastTicket_, RecordAndForecast(history_, drives));
+  return lastTicket_;
 }
 
 std::uint64_t LocalHistoryKeeper::AskSeries(std::string_view key, std::int64_t span) {
-  series_[++lastTicket_] = ReadSeries(history_, key, span);
+  ++lastTicket_;
+  answers_.PutSeries(lastTicket_, ReadSeries(history_, key, span), SIZE_MAX);
   return lastTicket_;
 }
 
 bool LocalHistoryKeeper::TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) {
-  if (forecastTicket_ == 0) return false;
-  ticket = std::exchange(forecastTicket_, 0);
-  forecasts = std::move(forecasts_);
-  forecasts_.clear();
-  return true;
+  return answers_.TakeForecasts(ticket, forecasts);
 }
 
 bool LocalHistoryKeeper::TakeSeries(std::uint64_t ticket, HistorySeries& series) {
-  const auto found = series_.find(ticket);
-  if (found == series_.end()) return false;
-  series = std::move(found->second);
-  series_.erase(found);
-  return true;
+  return answers_.TakeSeries(ticket, series);
 }
 
 }  // namespace quarvelin

@@ -38,9 +38,7 @@ class LocalHistoryKeeper final : public HistoryKeeper {
  private:
   DriveHistory& history_;
   std::uint64_t lastTicket_ = 0;
-  std::uint64_t forecastTicket_ = 0;  // 0 once taken
-  std::vector<FillForecast> forecasts_;
-  std::map<std::uint64_t, HistorySeries> series_;
+  HistoryAnswers answers_;
 };
 
 }  // namespace quarvelin

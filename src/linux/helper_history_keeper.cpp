@@ -150,8 +150,7 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   deadline_ = std::chrono::steady_clock::now() + answerLimit_;
   if (answer.type == HistoryAnswerType::kForecasts) {
     Remove(samples_, answer.ticket);
-    forecastTicket_ = answer.ticket;
-    forecasts_ = std::move(answer.forecasts);
+    answers_.PutForecasts(answer.ticket, std::move(answer.forecasts));
     sent_.erase(sent_.begin());
     return;
   }
@@ -162,16 +161,9 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   parts_.samples.insert(parts_.samples.end(), answer.samples.begin(), answer.samples.end());
   if (!answer.last) return;
   Remove(questions_, answer.ticket);
-  Forget(answer.ticket);
-  series_[answer.ticket] = std::move(parts_);
+  answers_.PutSeries(answer.ticket, std::move(parts_), kMostUntakenSeries);
   partTicket_ = 0;
   sent_.erase(sent_.begin());
-}
-
-// Makes room for one more answer to a question.
-void HelperHistoryKeeper::Forget(std::uint64_t ticket) {
-  series_.erase(ticket);
-  while (series_.size() >= kMostUntakenSeries) series_.erase(series_.begin());
 }
 
 void HelperHistoryKeeper::GiveUp(const std::string& reason) {
@@ -186,8 +178,7 @@ void HelperHistoryKeeper::GiveUp(const std::string& reason) {
 
 void HelperHistoryKeeper::AnswerQuestionsAtOnce() {
   for (const HistoryRequest& question : questions_) {
-    Forget(question.ticket);
-    series_[question.ticket] = HistorySeries{clock_(), {}, {}, status_};
+    answers_.PutSeries(question.ticket, HistorySeries{clock_(), {}, {}, status_}, kMostUntakenSeries);
   }
   questions_.clear();
 }
@@ -198,19 +189,11 @@ void HelperHistoryKeeper::Pause(const std::string& reason) {
 }
 
 bool HelperHistoryKeeper::TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) {
-  if (forecastTicket_ == 0) return false;
-  ticket = std::exchange(forecastTicket_, 0);
-  forecasts = std::move(forecasts_);
-  forecasts_.clear();
-  return true;
+  return answers_.TakeForecasts(ticket, forecasts);
 }
 
 bool HelperHistoryKeeper::TakeSeries(std::uint64_t ticket, HistorySeries& series) {
-  const auto found = series_.find(ticket);
-  if (found == series_.end()) return false;
-  series = std::move(found->second);
-  series_.erase(found);
-  return true;
+  return answers_.TakeSeries(ticket, series);
 }
 
 }  // namespace quarvelin

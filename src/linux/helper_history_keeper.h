@@ -66,7 +66,6 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   bool Send(const HistoryRequest& request);
   void Receive();
   void Take(HistoryAnswer& answer);
-  void Forget(std::uint64_t ticket);
   void GiveUp(const std::string& reason);
   void AnswerQuestionsAtOnce();
   void Pause(const std::string& reason);
@@ -82,10 +81,8 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   std::deque<HistoryRequest> questions_;  // asked, not yet answered
   std::vector<std::uint64_t> sent_;       // tickets sent to the helper, not yet answered, oldest first
   std::chrono::steady_clock::time_point deadline_;
-  std::uint64_t forecastTicket_ = 0;  // 0 once taken
-  std::vector<FillForecast> forecasts_;
-  std::map<std::uint64_t, HistorySeries> series_;  // answered, not yet taken
-  std::uint64_t partTicket_ = 0;                   // the series coming in parts, 0 when none
+  HistoryAnswers answers_;        // answered, not yet taken
+  std::uint64_t partTicket_ = 0;  // the series coming in parts, 0 when none
   HistorySeries parts_;
   std::vector<char> buffer_;
   std::string status_;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/drive_history.h"
@@ -50,6 +52,41 @@ class HistoryKeeper {
   // A message for the user about a change the history went through, handed out once; empty when
   // there is nothing new to say.
   virtual std::string TakeNotice() = 0;
+};
+
+// The answers a keeper has and has not handed out yet: the latest forecasts and the series asked,
+// each taken once.
+class HistoryAnswers {
+ public:
+  void PutForecasts(std::uint64_t ticket, std::vector<FillForecast> forecasts) {
+    forecastTicket_ = ticket;
+    forecasts_ = std::move(forecasts);
+  }
+  // Keeps at most `most` series: the oldest untaken ones make room.
+  void PutSeries(std::uint64_t ticket, HistorySeries series, std::size_t most) {
+    series_.erase(ticket);
+    while (!series_.empty() && series_.size() >= most) series_.erase(series_.begin());
+    series_[ticket] = std::move(series);
+  }
+  bool TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) {
+    if (forecastTicket_ == 0) return false;
+    ticket = std::exchange(forecastTicket_, 0);
+    forecasts = std::move(forecasts_);
+    forecasts_.clear();
+    return true;
+  }
+  bool TakeSeries(std::uint64_t ticket, HistorySeries& series) {
+    const auto found = series_.find(ticket);
+    if (found == series_.end()) return false;
+    series = std::move(found->second);
+    series_.erase(found);
+    return true;
+  }
+
+ private:
+  std::uint64_t forecastTicket_ = 0;  // 0 once taken
+  std::vector<FillForecast> forecasts_;
+  std::map<std::uint64_t, HistorySeries> series_;
 };
 
 }  // namespace quarvelin
