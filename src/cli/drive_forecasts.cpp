@@ -25,25 +25,25 @@ ReadForecastsOfRun& Run() {
 
 std::string HistoryKeyOf(const SurveyedDrive& drive) { return DriveHistoryKey(drive); }
 
-void RecordSurvey(const DriveSurvey& survey, DriveHistory& history) {
+std::vector<DriveSpace> MeasuredSpaces(const DriveSurvey& survey) {
   std::vector<DriveSpace> drives;
   for (const SurveyedDrive& drive : survey.rows) {
     if (!drive.Measurable()) continue;
     drives.push_back({HistoryKeyOf(drive), static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->total)),
                       static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->available))});
   }
-  history.Record(drives);
+  return drives;
 }
 
-void ReadForecasts(const DriveSurvey& survey, DriveHistory& history) {
+void KeepForecasts(const DriveSurvey& survey, const std::vector<FillForecast>& forecasts, std::string status) {
   ReadForecastsOfRun& run = Run();
-  const std::int64_t now = history.Now();
+  std::size_t next = 0;
   for (const SurveyedDrive& drive : survey.rows) {
     if (!drive.Measurable()) continue;
-    const auto samples = history.Samples(HistoryKeyOf(drive), now - kForecastWindowSeconds);
-    run.byMountPoint[drive.mountPoint] = ForecastFill(samples, now);
+    if (next == forecasts.size()) break;
+    run.byMountPoint[drive.mountPoint] = forecasts[next++];
   }
-  run.status = history.Status();
+  run.status = std::move(status);
 }
 
 FillForecast ForecastOf(const SurveyedDrive& drive) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/drive_survey.h"
 #include "drives/fill_forecast.h"
@@ -14,13 +15,15 @@ namespace quarvelin {
 // The drive's key in the history.
 std::string HistoryKeyOf(const SurveyedDrive& drive);
 
-// Stores one sample of every measured drive of the survey.
-void RecordSurvey(const DriveSurvey& survey, DriveHistory& history);
+// The space of every measured drive of the survey, in the survey's order: what --record stores and
+// what the forecasts are asked for.
+std::vector<DriveSpace> MeasuredSpaces(const DriveSurvey& survey);
 
-// Reads the forecast of every measured drive of the survey, for the columns below to print; the
-// history's status (empty, or "unavailable: <reason>") is kept for --json.
-void ReadForecasts(const DriveSurvey& survey, DriveHistory& history);
-// The forecast read for the drive; too little history where none was read.
+// Keeps the forecasts of the measured drives of the survey, one per drive in MeasuredSpaces' order
+// (too few: the rest have too little history), for the columns below to print; the history's
+// status (empty, or "unavailable: <reason>") is kept for --json.
+void KeepForecasts(const DriveSurvey& survey, const std::vector<FillForecast>& forecasts, std::string status);
+// The forecast kept for the drive; too little history where none was kept.
 FillForecast ForecastOf(const SurveyedDrive& drive);
 const std::string& HistoryStatus();
 // No forecasts this run: the history cannot be read, for this reason.

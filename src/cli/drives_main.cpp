@@ -23,11 +23,12 @@
 #include "cli/monitoring_forms.h"
 #include "cli/terminal_text.h"
 #include "cli/window_settings.h"
+#include "linux/helper_history_keeper.h"
 #include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
 #include "linux/path_lookup.h"
+#include "linux/probe_helper_path.h"
 #include "linux/program_files_linux.h"
-#include "linux/sqlite_drive_history.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ int RecordHistory(const quarvelin::DriveSurvey& survey, const std::vector<quarve
     SayError("the drive history is unavailable: the drive holding " + quarvelin::SafeText(folder) + " does not answer");
     return kOutputStatus;
   }
-  quarvelin::SqliteDriveHistory history(folder);
-  quarvelin::RecordSurvey(survey, history);
+  quarvelin::HelperHistoryKeeper history(quarvelin::HistoryHelperPath(), folder);
+  history.RecordAndWait(quarvelin::MeasuredSpaces(survey));
   const std::string notice = history.TakeNotice();
   if (!history.Status().empty()) {
     SayError("the drive history is " + history.Status());
@@ -301,8 +302,9 @@ int Run(const quarvelin::DrivesOptions& options) {
     if (quarvelin::OnUnreachableDrive(folder, survey, mounts)) {
       quarvelin::NoteHistoryUnavailable("the drive holding it does not answer");
     } else {
-      quarvelin::SqliteDriveHistory history(folder);
-      quarvelin::ReadForecasts(survey, history);
+      quarvelin::HelperHistoryKeeper history(quarvelin::HistoryHelperPath(), folder);
+      const auto forecasts = history.ForecastsAndWait(quarvelin::MeasuredSpaces(survey));
+      quarvelin::KeepForecasts(survey, forecasts, history.Status());
     }
   }
   Printed printed = Output(survey, options, settings, pathProblems);

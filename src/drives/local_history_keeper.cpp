@@ -8,6 +8,10 @@ namespace quarvelin {
 
 std::vector<FillForecast> RecordAndForecast(DriveHistory& history, std::span<const DriveSpace> drives) {
   history.Record(drives);
+  return ForecastDrives(history, drives);
+}
+
+std::vector<FillForecast> ForecastDrives(DriveHistory& history, std::span<const DriveSpace> drives) {
   std::vector<FillForecast> forecasts;
   forecasts.reserve(drives.size());
   for (const DriveSpace& drive : drives) forecasts.push_back(ForecastOfDrive(history, drive.key));
@@ -25,6 +29,11 @@ HistorySeries ReadSeries(DriveHistory& history, std::string_view key, std::int64
 
 std::uint64_t LocalHistoryKeeper::Record(std::span<const DriveSpace> drives) {
   answers_.PutForecasts(++lastTicket_, RecordAndForecast(history_, drives));
+  return lastTicket_;
+}
+
+std::uint64_t LocalHistoryKeeper::AskForecasts(std::span<const DriveSpace> drives) {
+  answers_.PutForecasts(++lastTicket_, ForecastDrives(history_, drives));
   return lastTicket_;
 }
 

@@ -15,6 +15,8 @@ namespace quarvelin {
 // Stores one sample of each drive at the history's clock, and gives each drive's forecast after it,
 // in the same order.
 std::vector<FillForecast> RecordAndForecast(DriveHistory& history, std::span<const DriveSpace> drives);
+// Each drive's forecast at the history's clock, in the order given, without storing anything.
+std::vector<FillForecast> ForecastDrives(DriveHistory& history, std::span<const DriveSpace> drives);
 
 // A drive's samples over the last `span` seconds of the history's clock, and its forecast.
 HistorySeries ReadSeries(DriveHistory& history, std::string_view key, std::int64_t span);
@@ -28,6 +30,7 @@ class LocalHistoryKeeper final : public HistoryKeeper {
   int EventFd() const override { return -1; }
   bool Waiting() const override { return false; }
   std::uint64_t Record(std::span<const DriveSpace> drives) override;
+  std::uint64_t AskForecasts(std::span<const DriveSpace> drives) override;
   std::uint64_t AskSeries(std::string_view key, std::int64_t span) override;
   void Update() override {}
   bool TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) override;

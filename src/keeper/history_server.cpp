@@ -49,9 +49,10 @@ bool Answer(int socket, const HistoryRequest& request, Store& store) {
   DriveHistory& history = store.For(request);
   HistoryAnswer answer;
   answer.ticket = request.ticket;
-  if (request.type == HistoryRequestType::kRecord) {
+  if (request.type != HistoryRequestType::kSeries) {
     answer.type = HistoryAnswerType::kForecasts;
-    answer.forecasts = RecordAndForecast(history, request.drives);
+    answer.forecasts = request.type == HistoryRequestType::kRecord ? RecordAndForecast(history, request.drives)
+                                                                   : ForecastDrives(history, request.drives);
     answer.status = history.Status();
     answer.notice = history.TakeNotice();
     return SendAnswer(socket, answer);
@@ -79,15 +80,16 @@ bool Answer(int socket, const HistoryRequest& request, Store& store) {
 }  // namespace
 
 HistoryServeEnd ServeHistory(int socket) {
-  std::vector<char> buffer(kMostRequestBytes);
+  // Not filled ahead: only the pages a request reaches are touched.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kMostRequestBytes);
   Store store;
   HistoryRequest request;
   for (;;) {
-    const ssize_t got = recv(socket, buffer.data(), buffer.size(), MSG_TRUNC);
+    const ssize_t got = recv(socket, buffer.get(), kMostRequestBytes, MSG_TRUNC);
     if (got < 0 && errno == EINTR) continue;
     if (got == 0) return HistoryServeEnd::kClosed;
-    if (got < 0 || static_cast<std::size_t>(got) > buffer.size() ||
-        !DecodeHistoryRequest(std::string_view(buffer.data(), static_cast<std::size_t>(got)), request))
+    if (got < 0 || static_cast<std::size_t>(got) > kMostRequestBytes ||
+        !DecodeHistoryRequest(std::string_view(buffer.get(), static_cast<std::size_t>(got)), request))
       return HistoryServeEnd::kBroken;
     if (!Answer(socket, request, store)) return HistoryServeEnd::kBroken;
   }

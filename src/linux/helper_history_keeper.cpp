@@ -1,5 +1,7 @@
 #include "linux/helper_history_keeper.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -34,6 +36,21 @@ bool Contains(const std::vector<std::uint64_t>& tickets, std::uint64_t ticket) {
 
 void Remove(std::deque<HistoryRequest>& requests, std::uint64_t ticket) {
   std::erase_if(requests, [ticket](const HistoryRequest& request) { return request.ticket == ticket; });
+}
+
+// Drives' bytes in one request at most: far below the socket's largest message (some 200 KB).
+constexpr std::size_t kMostDriveBytesPerRequest = 64 * 1024;
+
+// How many of the drives, from the first, go in one request: at least one.
+std::size_t PartSize(std::span<const DriveSpace> drives) {
+  std::size_t bytes = 0;
+  std::size_t count = 0;
+  while (count < drives.size()) {
+    bytes += drives[count].key.size() + 32;
+    if (count > 0 && bytes > kMostDriveBytesPerRequest) break;
+    ++count;
+  }
+  return count;
 }
 
 // "20 seconds", "1 second": the limit, rounded up to whole seconds.
@@ -71,17 +88,60 @@ std::uint64_t HelperHistoryKeeper::Record(std::span<const DriveSpace> drives) {
   return lastTicket_;
 }
 
+std::uint64_t HelperHistoryKeeper::AskForecasts(std::span<const DriveSpace> drives) {
+  HistoryRequest request;
+  request.type = HistoryRequestType::kForecasts;
+  request.drives.assign(drives.begin(), drives.end());
+  return Ask(std::move(request));
+}
+
 std::uint64_t HelperHistoryKeeper::AskSeries(std::string_view key, std::int64_t span) {
   HistoryRequest request;
   request.type = HistoryRequestType::kSeries;
+  request.key = key;
+  request.span = span;
+  return Ask(std::move(request));
+}
+
+std::uint64_t HelperHistoryKeeper::Ask(HistoryRequest request) {
   request.ticket = ++lastTicket_;
   request.time = clock_();
   request.folder = folder_;
-  request.key = key;
-  request.span = span;
   questions_.push_back(std::move(request));
   SendWaiting();
   return lastTicket_;
+}
+
+std::vector<FillForecast> HelperHistoryKeeper::RecordAndWait(std::span<const DriveSpace> drives) {
+  return AskInParts(drives, true);
+}
+
+std::vector<FillForecast> HelperHistoryKeeper::ForecastsAndWait(std::span<const DriveSpace> drives) {
+  return AskInParts(drives, false);
+}
+
+std::vector<FillForecast> HelperHistoryKeeper::AskInParts(std::span<const DriveSpace> drives, bool record) {
+  std::vector<FillForecast> forecasts;
+  forecasts.reserve(drives.size());
+  while (!drives.empty() && status_.empty()) {
+    const std::span<const DriveSpace> part = drives.first(PartSize(drives));
+    drives = drives.subspan(part.size());
+    const std::uint64_t asked = record ? Record(part) : AskForecasts(part);
+    AwaitAnswers();
+    std::uint64_t ticket = 0;
+    std::vector<FillForecast> answered;
+    if (!TakeForecasts(ticket, answered) || ticket != asked || answered.size() != part.size()) break;
+    forecasts.insert(forecasts.end(), answered.begin(), answered.end());
+  }
+  return forecasts;
+}
+
+void HelperHistoryKeeper::AwaitAnswers() {
+  while (Waiting()) {
+    pollfd ready{EventFd(), POLLIN, 0};
+    ::poll(&ready, 1, 1000);  // also after a signal: Update then checks the limit
+    Update();
+  }
 }
 
 bool HelperHistoryKeeper::Connect() {
@@ -90,7 +150,7 @@ bool HelperHistoryKeeper::Connect() {
     if (!ReapIfEnded(leftBehind_)) return false;  // still held by the folder: still paused
     leftBehind_ = -1;
   }
-  if (buffer_.empty()) buffer_.resize(kMostAnswerBytes);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kMostAnswerBytes);  // touched only as used
   int error = 0;
   if (std::optional<ProbeHelperProcess> started = ProbeHelperProcess::Start(helperPath_, &error))
     helper_.emplace(std::move(*started));
@@ -131,12 +191,12 @@ void HelperHistoryKeeper::Receive() {
   HistoryAnswer answer;
   while (helper_) {
     std::size_t size = 0;
-    const auto received = helper_->TryReceive(buffer_, size);
+    const auto received = helper_->TryReceive({buffer_.get(), kMostAnswerBytes}, size);
     if (received == ProbeHelperProcess::Received::kNothing) return;
     if (received == ProbeHelperProcess::Received::kEnded)
       return GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
     if (received == ProbeHelperProcess::Received::kOversized ||
-        !DecodeHistoryAnswer(std::string_view(buffer_.data(), size), answer) || sent_.empty() ||
+        !DecodeHistoryAnswer(std::string_view(buffer_.get(), size), answer) || sent_.empty() ||
         answer.ticket != sent_.front())
       return GiveUp("its helper '" + helperPath_ + "' sent an answer that cannot be read");
     Take(answer);
@@ -150,6 +210,7 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   deadline_ = std::chrono::steady_clock::now() + answerLimit_;
   if (answer.type == HistoryAnswerType::kForecasts) {
     Remove(samples_, answer.ticket);
+    Remove(questions_, answer.ticket);
     answers_.PutForecasts(answer.ticket, std::move(answer.forecasts));
     sent_.erase(sent_.begin());
     return;
@@ -178,7 +239,11 @@ void HelperHistoryKeeper::GiveUp(const std::string& reason) {
 
 void HelperHistoryKeeper::AnswerQuestionsAtOnce() {
   for (const HistoryRequest& question : questions_) {
-    answers_.PutSeries(question.ticket, HistorySeries{clock_(), {}, {}, status_}, kMostUntakenSeries);
+    if (question.type == HistoryRequestType::kForecasts) {
+      answers_.PutForecasts(question.ticket, {});  // none known: the status says why
+    } else {
+      answers_.PutSeries(question.ticket, HistorySeries{clock_(), {}, {}, status_}, kMostUntakenSeries);
+    }
   }
   questions_.clear();
 }

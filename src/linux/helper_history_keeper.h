@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +49,20 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   int EventFd() const override { return helper_ ? helper_->Fd() : -1; }
   bool Waiting() const override { return helper_.has_value() && !sent_.empty(); }
   std::uint64_t Record(std::span<const DriveSpace> drives) override;
+  std::uint64_t AskForecasts(std::span<const DriveSpace> drives) override;
   std::uint64_t AskSeries(std::string_view key, std::int64_t span) override;
   void Update() override;
   bool TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) override;
   bool TakeSeries(std::uint64_t ticket, HistorySeries& series) override;
   std::string Status() const override { return status_; }
   std::string TakeNotice() override { return std::exchange(notice_, {}); }
+
+  // For a caller without an event loop (the terminal view): stores one sample of each drive and
+  // gives their forecasts, or gives the forecasts alone, waiting for them at most the answer limit
+  // after the latest answer. The drives go over in parts that each fit one message; the forecasts
+  // come one per drive in the order given, fewer when the history paused (Status says why).
+  std::vector<FillForecast> RecordAndWait(std::span<const DriveSpace> drives);
+  std::vector<FillForecast> ForecastsAndWait(std::span<const DriveSpace> drives);
 
   // The running helper's process id, -1 when none; the one left behind, -1 when none.
   pid_t HelperPid() const { return helper_ ? helper_->Pid() : -1; }
@@ -67,6 +76,9 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   void Receive();
   void Take(HistoryAnswer& answer);
   void GiveUp(const std::string& reason);
+  std::uint64_t Ask(HistoryRequest request);
+  std::vector<FillForecast> AskInParts(std::span<const DriveSpace> drives, bool record);
+  void AwaitAnswers();
   void AnswerQuestionsAtOnce();
   void Pause(const std::string& reason);
 
@@ -78,13 +90,13 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   pid_t leftBehind_ = -1;
   std::uint64_t lastTicket_ = 0;
   std::deque<HistoryRequest> samples_;    // handed over, not yet stored
-  std::deque<HistoryRequest> questions_;  // asked, not yet answered
+  std::deque<HistoryRequest> questions_;  // forecasts or series asked, not yet answered
   std::vector<std::uint64_t> sent_;       // tickets sent to the helper, not yet answered, oldest first
   std::chrono::steady_clock::time_point deadline_;
   HistoryAnswers answers_;        // answered, not yet taken
   std::uint64_t partTicket_ = 0;  // the series coming in parts, 0 when none
   HistorySeries parts_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::string status_;
   std::string notice_;
 };

@@ -35,7 +35,7 @@ bool GetForecast(MessageReader& reader, FillForecast& forecast) {
 std::string EncodeHistoryRequest(const HistoryRequest& request) {
   MessageWriter writer;
   writer.Put(static_cast<std::uint8_t>(request.type)).Put(request.ticket).Put(request.time).PutText(request.folder);
-  if (request.type == HistoryRequestType::kRecord) {
+  if (request.type != HistoryRequestType::kSeries) {
     writer.Put(static_cast<std::uint32_t>(request.drives.size()));
     for (const DriveSpace& drive : request.drives) writer.PutText(drive.key).Put(drive.total).Put(drive.available);
   } else {
@@ -47,11 +47,11 @@ std::string EncodeHistoryRequest(const HistoryRequest& request) {
 bool DecodeHistoryRequest(std::string_view message, HistoryRequest& request) {
   MessageReader reader(message);
   std::uint8_t type = 0;
-  if (!reader.Get(type) || type < 1 || type > static_cast<std::uint8_t>(HistoryRequestType::kSeries)) return false;
+  if (!reader.Get(type) || type < 1 || type > static_cast<std::uint8_t>(HistoryRequestType::kForecasts)) return false;
   request.type = static_cast<HistoryRequestType>(type);
   if (!reader.Get(request.ticket) || !reader.Get(request.time) || !reader.GetText(request.folder)) return false;
   request.drives.clear();
-  if (request.type == HistoryRequestType::kRecord) {
+  if (request.type != HistoryRequestType::kSeries) {
     std::uint32_t count = 0;
     if (!reader.GetCount(count, kLeastDriveBytes)) return false;
     request.drives.resize(count);

@@ -8,19 +8,19 @@
 #include "platform/drive_history.h"
 
 // The messages between the program and the history helper (quarvelin-history), one per packet of a
-// sequenced-packet socket pair. The program hands over a minute's samples or asks for a drive's
-// series; the helper answers each request under its ticket, in the order asked: a minute's
-// forecasts, or the series in one or more packets (the last one marked).
+// sequenced-packet socket pair. The program hands over a minute's samples, asks for the drives'
+// forecasts alone or for a drive's series; the helper answers each request under its ticket, in the
+// order asked: the forecasts, or the series in one or more packets (the last one marked).
 namespace quarvelin {
 
-enum class HistoryRequestType : std::uint8_t { kRecord = 1, kSeries = 2 };
+enum class HistoryRequestType : std::uint8_t { kRecord = 1, kSeries = 2, kForecasts = 3 };
 
 struct HistoryRequest {
   HistoryRequestType type = HistoryRequestType::kRecord;
   std::uint64_t ticket = 0;
   std::int64_t time = 0;           // the program's clock when asked: the sample's time, or "now"
   std::string folder;              // where the history lies
-  std::vector<DriveSpace> drives;  // kRecord
+  std::vector<DriveSpace> drives;  // kRecord; kForecasts: their keys alone are read
   std::string key;                 // kSeries
   std::int64_t span = 0;           // kSeries: seconds back from `time`
 };
@@ -38,7 +38,7 @@ struct HistoryAnswer {
   std::uint64_t ticket = 0;
   std::string status;                   // the history's Status()
   std::string notice;                   // its TakeNotice()
-  std::vector<FillForecast> forecasts;  // kForecasts: one per drive of the request
+  std::vector<FillForecast> forecasts;  // kForecasts: one per drive of the request (kRecord or kForecasts)
   std::int64_t now = 0;                 // kSeries
   FillForecast forecast;                // kSeries
   std::vector<SpaceSample> samples;     // kSeries: this packet's part

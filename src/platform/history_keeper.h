@@ -37,13 +37,16 @@ class HistoryKeeper {
   // the store is slow or away (up to a day of them). The drives' forecasts come with a later
   // Update, under the ticket returned.
   virtual std::uint64_t Record(std::span<const DriveSpace> drives) = 0;
+  // Asks for the drives' forecasts alone (their keys are read, nothing is stored); they come as a
+  // Record's do, under the ticket returned.
+  virtual std::uint64_t AskForecasts(std::span<const DriveSpace> drives) = 0;
   // Asks for a drive's samples over the last `span` seconds and its forecast; the answer comes
   // under the ticket returned.
   virtual std::uint64_t AskSeries(std::string_view key, std::int64_t span) = 0;
   // Takes what has come, without waiting.
   virtual void Update() = 0;
-  // The forecasts of the latest stored sample, one per drive in the order it was handed over, and
-  // its ticket. False when none came since they were last taken.
+  // The forecasts of the latest stored sample or question, one per drive in the order handed over,
+  // and its ticket. False when none came since they were last taken.
   virtual bool TakeForecasts(std::uint64_t& ticket, std::vector<FillForecast>& forecasts) = 0;
   // The series asked under the ticket, once it came (taken once).
   virtual bool TakeSeries(std::uint64_t ticket, HistorySeries& series) = 0;

@@ -79,6 +79,31 @@ TEST(HistoryHelperTest, SamplesAndForecastsRoundTripThroughTheHelper) {
   EXPECT_TRUE(std::filesystem::exists(store.File()));
 }
 
+// The terminal view's calls: thousands of drives with long keys (far more than one message holds)
+// go over in parts; asking forecasts stores nothing, recording stores one sample of every drive.
+TEST(HistoryHelperTest, ManyDrivesGoInPartsAndForecastsAloneStoreNothing) {
+  testing::HistoryStore store;
+  Keeper history(QUARVELIN_HISTORY_HELPER, store.Folder());
+  for (int minute = 0; minute < 90; ++minute) history.RecordMinute();
+  std::vector<DriveSpace> drives{{"uuid:fill", kTotalBytes, 0}, {"uuid:calm", kTotalBytes, 0}};
+  for (int n = 0; n < 3000; ++n) drives.push_back({"mount:/dev/" + std::string(100, 'x') + std::to_string(n), 2, 1});
+
+  const std::vector<FillForecast> forecasts = history.keeper.ForecastsAndWait(drives);
+  EXPECT_EQ(history.keeper.Status(), "");
+  ASSERT_EQ(forecasts.size(), drives.size());
+  EXPECT_EQ(forecasts[0].state, FillState::kFilling);
+  EXPECT_EQ(forecasts[1].state, FillState::kNotFilling);
+  EXPECT_EQ(forecasts.back().state, FillState::kTooLittleHistory);
+  store.now = history.now;
+  EXPECT_EQ(store.History().Samples("uuid:fill", 0).size(), 90u);
+  EXPECT_TRUE(store.History().Samples(drives.back().key, 0).empty());
+
+  EXPECT_EQ(history.keeper.RecordAndWait(drives).size(), drives.size());
+  EXPECT_EQ(history.keeper.Status(), "");
+  EXPECT_EQ(store.History().Samples(drives.back().key, 0).size(), 1u);
+  EXPECT_EQ(store.History().Samples("uuid:fill", 0).size(), 91u);
+}
+
 TEST(HistoryHelperTest, AYearOfSamplesComesInParts) {
   testing::HistoryStore store;
   {
