@@ -76,63 +76,98 @@ HelperHistoryKeeper::~HelperHistoryKeeper() {
 }
 
 std::uint64_t HelperHistoryKeeper::Record(std::span<const DriveSpace> drives) {
-  HistoryRequest request;
-  request.type = HistoryRequestType::kRecord;
-  request.ticket = ++lastTicket_;
-  request.time = clock_();
-  request.folder = folder_;
-  request.drives.assign(drives.begin(), drives.end());
-  samples_.push_back(std::move(request));
-  if (samples_.size() > kMostQueuedSamples) samples_.pop_front();
+  const std::uint64_t ticket = Queue(HistoryRequestType::kRecord, drives, samples_);
+  while (samples_.size() > kMostQueuedSamples) samples_.pop_front();
+  ForgetEndedGroups();
   SendWaiting();
-  return lastTicket_;
+  return ticket;
 }
 
 std::uint64_t HelperHistoryKeeper::AskForecasts(std::span<const DriveSpace> drives) {
-  HistoryRequest request;
-  request.type = HistoryRequestType::kForecasts;
-  request.drives.assign(drives.begin(), drives.end());
-  return Ask(std::move(request));
+  const std::uint64_t ticket = Queue(HistoryRequestType::kForecasts, drives, questions_);
+  SendWaiting();
+  return ticket;
 }
 
 std::uint64_t HelperHistoryKeeper::AskSeries(std::string_view key, std::int64_t span) {
   HistoryRequest request;
   request.type = HistoryRequestType::kSeries;
-  request.key = key;
-  request.span = span;
-  return Ask(std::move(request));
-}
-
-std::uint64_t HelperHistoryKeeper::Ask(HistoryRequest request) {
   request.ticket = ++lastTicket_;
   request.time = clock_();
   request.folder = folder_;
+  request.key = key;
+  request.span = span;
   questions_.push_back(std::move(request));
   SendWaiting();
   return lastTicket_;
 }
 
+// The drives in requests that each fit one message, under tickets that follow each other; several
+// parts are noted as one group, whose forecasts come together under its last ticket.
+std::uint64_t HelperHistoryKeeper::Queue(HistoryRequestType type, std::span<const DriveSpace> drives,
+                                         std::deque<HistoryRequest>& queue) {
+  const std::uint64_t first = lastTicket_ + 1;
+  const std::int64_t time = clock_();
+  do {
+    const std::span<const DriveSpace> part = drives.first(PartSize(drives));
+    drives = drives.subspan(part.size());
+    HistoryRequest request;
+    request.type = type;
+    request.ticket = ++lastTicket_;
+    request.time = time;
+    request.folder = folder_;
+    request.drives.assign(part.begin(), part.end());
+    queue.push_back(std::move(request));
+  } while (!drives.empty());
+  if (lastTicket_ != first) groups_[lastTicket_] = first;
+  return lastTicket_;
+}
+
+// Groups none of whose parts is queued any more (answered, dropped or answered at once).
+void HelperHistoryKeeper::ForgetEndedGroups() {
+  std::uint64_t oldestQueued = lastTicket_ + 1;
+  if (!samples_.empty()) oldestQueued = std::min(oldestQueued, samples_.front().ticket);
+  if (!questions_.empty()) oldestQueued = std::min(oldestQueued, questions_.front().ticket);
+  groups_.erase(groups_.begin(), groups_.lower_bound(oldestQueued));
+}
+
+// The forecasts of one request; of a request in parts, those of all parts together under the last
+// part's ticket, and only when every part was answered in turn (a part dropped from the queue
+// leaves the whole without forecasts).
+void HelperHistoryKeeper::GatherForecasts(std::uint64_t ticket, std::vector<FillForecast> forecasts) {
+  const auto group = groups_.lower_bound(ticket);
+  if (group == groups_.end() || group->second > ticket) return answers_.PutForecasts(ticket, std::move(forecasts));
+  const auto [last, first] = *group;
+  if (ticket == first) {
+    gathered_.clear();
+    gatheredNext_ = first;
+  }
+  if (ticket == gatheredNext_) {
+    gathered_.insert(gathered_.end(), forecasts.begin(), forecasts.end());
+    ++gatheredNext_;
+  } else {
+    gatheredNext_ = 0;
+  }
+  if (ticket != last) return;
+  if (gatheredNext_ == last + 1) answers_.PutForecasts(last, std::move(gathered_));
+  gathered_.clear();
+  gatheredNext_ = 0;
+  groups_.erase(group);
+}
+
 std::vector<FillForecast> HelperHistoryKeeper::RecordAndWait(std::span<const DriveSpace> drives) {
-  return AskInParts(drives, true);
+  return AnswersTo(Record(drives));
 }
 
 std::vector<FillForecast> HelperHistoryKeeper::ForecastsAndWait(std::span<const DriveSpace> drives) {
-  return AskInParts(drives, false);
+  return AnswersTo(AskForecasts(drives));
 }
 
-std::vector<FillForecast> HelperHistoryKeeper::AskInParts(std::span<const DriveSpace> drives, bool record) {
+std::vector<FillForecast> HelperHistoryKeeper::AnswersTo(std::uint64_t asked) {
+  AwaitAnswers();
+  std::uint64_t ticket = 0;
   std::vector<FillForecast> forecasts;
-  forecasts.reserve(drives.size());
-  while (!drives.empty() && status_.empty()) {
-    const std::span<const DriveSpace> part = drives.first(PartSize(drives));
-    drives = drives.subspan(part.size());
-    const std::uint64_t asked = record ? Record(part) : AskForecasts(part);
-    AwaitAnswers();
-    std::uint64_t ticket = 0;
-    std::vector<FillForecast> answered;
-    if (!TakeForecasts(ticket, answered) || ticket != asked || answered.size() != part.size()) break;
-    forecasts.insert(forecasts.end(), answered.begin(), answered.end());
-  }
+  if (!TakeForecasts(ticket, forecasts) || ticket != asked) forecasts.clear();
   return forecasts;
 }
 
@@ -169,11 +204,12 @@ void HelperHistoryKeeper::SendWaiting() {
   }
 }
 
+// False when the request could not go now: the helper is gone (given up), or the socket is full
+// (a day of samples queued while the history was away), and the rest goes as answers make room.
 bool HelperHistoryKeeper::Send(const HistoryRequest& request) {
-  if (!helper_->Send(EncodeHistoryRequest(request))) {
-    GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
-    return false;
-  }
+  const ProbeHelperProcess::Sent sent = helper_->TrySend(EncodeHistoryRequest(request));
+  if (sent == ProbeHelperProcess::Sent::kFailed) GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
+  if (sent != ProbeHelperProcess::Sent::kSent) return false;
   if (sent_.empty()) deadline_ = std::chrono::steady_clock::now() + answerLimit_;
   sent_.push_back(request.ticket);
   return true;
@@ -182,6 +218,7 @@ bool HelperHistoryKeeper::Send(const HistoryRequest& request) {
 void HelperHistoryKeeper::Update() {
   if (!helper_) return;
   Receive();
+  if (helper_ && sent_.size() < samples_.size() + questions_.size()) SendWaiting();
   if (helper_ && !sent_.empty() && std::chrono::steady_clock::now() >= deadline_) {
     GiveUp("'" + folder_ + "' did not answer within " + SecondsText(answerLimit_));
   }
@@ -211,7 +248,7 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   if (answer.type == HistoryAnswerType::kForecasts) {
     Remove(samples_, answer.ticket);
     Remove(questions_, answer.ticket);
-    answers_.PutForecasts(answer.ticket, std::move(answer.forecasts));
+    GatherForecasts(answer.ticket, std::move(answer.forecasts));
     sent_.erase(sent_.begin());
     return;
   }
@@ -233,6 +270,8 @@ void HelperHistoryKeeper::GiveUp(const std::string& reason) {
   if (ReapIfEnded(leftBehind_)) leftBehind_ = -1;
   sent_.clear();
   partTicket_ = 0;
+  gathered_.clear();
+  gatheredNext_ = 0;
   Pause(reason);
   AnswerQuestionsAtOnce();
 }
@@ -246,6 +285,7 @@ void HelperHistoryKeeper::AnswerQuestionsAtOnce() {
     }
   }
   questions_.clear();
+  ForgetEndedGroups();
 }
 
 void HelperHistoryKeeper::Pause(const std::string& reason) {

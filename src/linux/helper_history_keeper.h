@@ -26,9 +26,10 @@ namespace quarvelin {
 // One that has not answered within the limit is killed and left behind, never waited for (a call
 // on a dead mount may hold it until the mount lets go), and the history is paused, said once; no
 // new helper is started while the one left behind has not ended, so a dead folder holds one
-// process, not one a minute. Samples stay queued until a helper has stored them (a day of them at
-// most, the oldest dropped first); a question that cannot be asked is answered at once with the
-// pause's reason.
+// process, not one a minute. Samples stay queued until a helper has stored them (1 440 requests
+// at most, a day of minutes, the oldest dropped first); a question that cannot be asked is answered
+// at once with the pause's reason. Many drives go over in parts that each fit one message of the
+// socket (which holds some 200 KB), and their forecasts come together under the last part's ticket.
 class HelperHistoryKeeper final : public HistoryKeeper {
  public:
   using Clock = std::function<std::int64_t()>;
@@ -59,8 +60,8 @@ class HelperHistoryKeeper final : public HistoryKeeper {
 
   // For a caller without an event loop (the terminal view): stores one sample of each drive and
   // gives their forecasts, or gives the forecasts alone, waiting for them at most the answer limit
-  // after the latest answer. The drives go over in parts that each fit one message; the forecasts
-  // come one per drive in the order given, fewer when the history paused (Status says why).
+  // after the latest answer. The forecasts come one per drive in the order given, none when the
+  // history paused (Status says why).
   std::vector<FillForecast> RecordAndWait(std::span<const DriveSpace> drives);
   std::vector<FillForecast> ForecastsAndWait(std::span<const DriveSpace> drives);
 
@@ -76,8 +77,10 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   void Receive();
   void Take(HistoryAnswer& answer);
   void GiveUp(const std::string& reason);
-  std::uint64_t Ask(HistoryRequest request);
-  std::vector<FillForecast> AskInParts(std::span<const DriveSpace> drives, bool record);
+  std::uint64_t Queue(HistoryRequestType type, std::span<const DriveSpace> drives, std::deque<HistoryRequest>& queue);
+  void ForgetEndedGroups();
+  void GatherForecasts(std::uint64_t ticket, std::vector<FillForecast> forecasts);
+  std::vector<FillForecast> AnswersTo(std::uint64_t asked);
   void AwaitAnswers();
   void AnswerQuestionsAtOnce();
   void Pause(const std::string& reason);
@@ -93,8 +96,11 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   std::deque<HistoryRequest> questions_;  // forecasts or series asked, not yet answered
   std::vector<std::uint64_t> sent_;       // tickets sent to the helper, not yet answered, oldest first
   std::chrono::steady_clock::time_point deadline_;
-  HistoryAnswers answers_;        // answered, not yet taken
-  std::uint64_t partTicket_ = 0;  // the series coming in parts, 0 when none
+  HistoryAnswers answers_;                         // answered, not yet taken
+  std::map<std::uint64_t, std::uint64_t> groups_;  // requests sent in parts: last ticket -> first
+  std::vector<FillForecast> gathered_;             // the forecasts of a group's parts answered so far
+  std::uint64_t gatheredNext_ = 0;                 // the part answered next in turn, 0 when none
+  std::uint64_t partTicket_ = 0;                   // the series coming in parts, 0 when none
   HistorySeries parts_;
   std::unique_ptr<char[]> buffer_;
   std::string status_;

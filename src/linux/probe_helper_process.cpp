@@ -91,6 +91,14 @@ bool ProbeHelperProcess::Send(std::string_view message) {
   }
 }
 
+ProbeHelperProcess::Sent ProbeHelperProcess::TrySend(std::string_view message) {
+  for (;;) {
+    if (send(socket_.get(), message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return Sent::kSent;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Sent::kFull;
+    if (errno != EINTR) return Sent::kFailed;
+  }
+}
+
 ProbeHelperProcess::Received ProbeHelperProcess::TryReceive(std::span<char> buffer, std::size_t& size) {
   for (;;) {
     const ssize_t got = recv(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);

@@ -31,6 +31,10 @@ class ProbeHelperProcess {
 
   // False when the helper is gone or the message cannot be sent.
   bool Send(std::string_view message);
+  enum class Sent { kSent, kFull, kFailed };
+  // As Send, but kFull while the socket holds as much as it can: the helper has not read enough
+  // of what was sent before, and the message can go once it has.
+  Sent TrySend(std::string_view message);
   enum class Received { kNothing, kMessage, kEnded, kOversized };
   // Takes an answer that has come, without waiting. kEnded: the helper is gone; kOversized: a
   // message longer than the buffer, which no answer of ours is.

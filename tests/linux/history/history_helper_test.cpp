@@ -79,8 +79,8 @@ TEST(HistoryHelperTest, SamplesAndForecastsRoundTripThroughTheHelper) {
   EXPECT_TRUE(std::filesystem::exists(store.File()));
 }
 
-// The terminal view's calls: thousands of drives with long keys (far more than one message holds)
-// go over in parts; asking forecasts stores nothing, recording stores one sample of every drive.
+// Thousands of drives with long keys (far more than one message holds) go over in parts, their
+// forecasts come together; asking forecasts stores nothing, recording stores one sample of each.
 TEST(HistoryHelperTest, ManyDrivesGoInPartsAndForecastsAloneStoreNothing) {
   testing::HistoryStore store;
   Keeper history(QUARVELIN_HISTORY_HELPER, store.Folder());
@@ -102,6 +102,17 @@ TEST(HistoryHelperTest, ManyDrivesGoInPartsAndForecastsAloneStoreNothing) {
   EXPECT_EQ(history.keeper.Status(), "");
   EXPECT_EQ(store.History().Samples(drives.back().key, 0).size(), 1u);
   EXPECT_EQ(store.History().Samples("uuid:fill", 0).size(), 91u);
+
+  // The window's way: handed over, the forecasts taken later under the ticket returned.
+  history.now += kMinute;
+  const std::uint64_t ticket = history.keeper.Record(drives);
+  UpdateUntilAnswered(history.keeper);
+  std::uint64_t answered = 0;
+  std::vector<FillForecast> taken;
+  ASSERT_TRUE(history.keeper.TakeForecasts(answered, taken));
+  EXPECT_EQ(answered, ticket);
+  EXPECT_EQ(taken.size(), drives.size());
+  EXPECT_EQ(taken[0].state, FillState::kFilling);
 }
 
 TEST(HistoryHelperTest, AYearOfSamplesComesInParts) {
@@ -143,16 +154,18 @@ TEST(HistoryHelperTest, AMissingHelperIsSaidOnceAndTheSamplesWaitForOne) {
   ASSERT_TRUE(history.keeper.TakeSeries(asked, series)) << "answered at once";
   EXPECT_EQ(series.status.rfind("unavailable: cannot start its helper", 0), 0u) << series.status;
   EXPECT_EQ(history.keeper.QueuedSamples(), 2u);
+  // A day away: more samples wait than the helper's socket holds at once.
+  while (history.keeper.QueuedSamples() < HelperHistoryKeeper::kMostQueuedSamples - 1) history.RecordMinute();
 
   std::filesystem::create_symlink(QUARVELIN_HISTORY_HELPER, helper);
   history.RecordMinute();
   UpdateUntilAnswered(history.keeper);
   EXPECT_EQ(history.keeper.Status(), "");
   EXPECT_EQ(history.keeper.QueuedSamples(), 0u);
-  const std::uint64_t again = history.keeper.AskSeries("uuid:fill", 3600);
+  const std::uint64_t again = history.keeper.AskSeries("uuid:fill", testing::kDay);
   UpdateUntilAnswered(history.keeper);
   ASSERT_TRUE(history.keeper.TakeSeries(again, series));
-  EXPECT_EQ(series.samples.size(), 3u) << "the two waiting samples too";
+  EXPECT_EQ(series.samples.size(), HelperHistoryKeeper::kMostQueuedSamples) << "every waiting sample too";
 }
 
 TEST(HistoryHelperTest, AHelperThatEndsAtOnceIsSaidOnce) {
