@@ -224,7 +224,10 @@ void CollectDrives(DriveSystem& system, std::vector<Drive>& drives, bool include
     if (IsLeftOut(type, includeCdRom, includeRemovable)) continue;
     FillLettered(NextEntry(drives, used), system, letter, type);
   }
-  for (const UnletteredDrive& unlettered : system.UnletteredDrives()) {
+  const std::vector<UnletteredDrive>& afterZ = system.UnletteredDrives();
+  // Room for all at once: growing one by one would copy the entries and touch twice the memory.
+  drives.reserve(used + afterZ.size());
+  for (const UnletteredDrive& unlettered : afterZ) {
     if (IsLeftOut(unlettered.type, includeCdRom, includeRemovable)) continue;
     FillUnlettered(NextEntry(drives, used), unlettered);
   }

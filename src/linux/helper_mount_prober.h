@@ -107,6 +107,9 @@ class HelperMountProber {
   // back no local disk.
   void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
            bool network = false);
+  // Room for this many slots at once, ahead of asking them (a caller that knows how many mounts it
+  // asks); changes no slot.
+  void MakeRoomFor(std::size_t count) { slots_.reserve(count); }
   bool AskedThisPass(int slot) const { return Index(slot) < slots_.size() && slots_[Index(slot)].asked; }
   // Sends what was asked and takes answers until all came or the pass's time is up.
   void Exchange();

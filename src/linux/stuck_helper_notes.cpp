@@ -81,8 +81,12 @@ bool LockByte(int fd, int mountId, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// The note as it is now (read under its lock, so it does not change meanwhile): only as much as
+// its size, at most the limit.
 std::string ReadAll(int fd) {
-  std::string text(static_cast<std::size_t>(kNoteLimit), '\0');
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0) return {};
+  std::string text(static_cast<std::size_t>(std::min(status.st_size, kNoteLimit)), '\0');
   std::size_t size = 0;
   while (size < text.size()) {
     const ssize_t got = ::pread(fd, text.data() + size, text.size() - size, static_cast<off_t>(size));
