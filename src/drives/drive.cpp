@@ -112,11 +112,7 @@ void TakeVolume(Drive& drive, const VolumeInformation* volume) {
 // The volume's own label: the system names a volume without one by its mount point.
 void TakeOwnLabel(Drive& drive) {
   std::string_view name = drive.volumeName;
-  std::string mountPointField;
-  if (!drive.mountPoint.empty() && name.size() == drive.mountPoint.size()) {
-    AppendFieldText(mountPointField, drive.mountPoint);
-    if (name == mountPointField) name = {};
-  }
+  if (!drive.mountPoint.empty() && IsFieldTextOf(name, drive.mountPoint)) name = {};
   SetText(drive.label, name);
 }
 
