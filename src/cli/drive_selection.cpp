@@ -111,10 +111,15 @@ std::string SelectDrives(DriveSurvey& survey, const DriveSelection& selection, c
     if (row < 0) return "'" + SafeText(path) + "' is on no drive of the list";
     keep[static_cast<std::size_t>(row)] = true;
   }
-  std::vector<SurveyedDrive> kept;
-  for (std::size_t i = 0; i < survey.rows.size(); ++i)
-    if (keep[i] && TypeWanted(survey.rows[i], selection)) kept.push_back(std::move(survey.rows[i]));
-  survey.rows = std::move(kept);
+  // Compacted in place: the rows kept move up over those left out, in their order.
+  std::vector<SurveyedDrive>& rows = survey.rows;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!keep[i] || !TypeWanted(rows[i], selection)) continue;
+    if (kept != i) rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
   SumFixedTotals(survey);
   return {};
 }

@@ -112,11 +112,7 @@ void TakeVolume(Drive& drive, const VolumeInformation* volume) {
 // The volume's own label: the system names a volume without one by its mount point.
 void TakeOwnLabel(Drive& drive) {
   std::string_view name = drive.volumeName;
-  std::string mountPointField;
-  if (!drive.mountPoint.empty() && name.size() == drive.mountPoint.size()) {
-    AppendFieldText(mountPointField, drive.mountPoint);
-    if (name == mountPointField) name = {};
-  }
+  if (!drive.mountPoint.empty() && IsFieldTextOf(name, drive.mountPoint)) name = {};
   SetText(drive.label, name);
 }
 
@@ -224,7 +220,10 @@ void CollectDrives(DriveSystem& system, std::vector<Drive>& drives, bool include
     if (IsLeftOut(type, includeCdRom, includeRemovable)) continue;
     FillLettered(NextEntry(drives, used), system, letter, type);
   }
-  for (const UnletteredDrive& unlettered : system.UnletteredDrives()) {
+  const std::vector<UnletteredDrive>& afterZ = system.UnletteredDrives();
+  // Room for all at once: growing one by one would copy the entries and touch twice the memory.
+  drives.reserve(used + afterZ.size());
+  for (const UnletteredDrive& unlettered : afterZ) {
     if (IsLeftOut(unlettered.type, includeCdRom, includeRemovable)) continue;
     FillUnlettered(NextEntry(drives, used), unlettered);
   }

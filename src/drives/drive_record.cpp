@@ -1,5 +1,6 @@
 #include "drives/drive_record.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -34,6 +35,9 @@ bool IsControl(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// A character as a record field writes it.
+char FieldChar(char c) { return c == ',' ? ';' : IsControl(c) ? '?' : c; }
+
 // Cuts the next field off the front of rest, up to the next comma.
 std::string_view TakeField(std::string_view& rest) {
   const auto comma = rest.find(',');
@@ -52,15 +56,12 @@ std::string VolumeSerialText(std::uint32_t serial) {
 }
 
 void AppendFieldText(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == ',') {
-      out.push_back(';');
-    } else if (IsControl(c)) {
-      out.push_back('?');
-    } else {
-      out.push_back(c);
-    }
-  }
+  for (const char c : text) out.push_back(FieldChar(c));
+}
+
+bool IsFieldTextOf(std::string_view field, std::string_view text) {
+  return std::equal(field.begin(), field.end(), text.begin(), text.end(),
+                    [](char written, char c) { return written == FieldChar(c); });
 }
 
 std::int64_t FreePercent(std::int64_t freeBytes, std::int64_t totalBytes) {

@@ -34,6 +34,8 @@ std::string VolumeSerialText(std::uint32_t serial);
 // Appends text with every comma turned into ";" and every control character into "?",
 // so that a text taken from the system cannot shift the fields of a record.
 void AppendFieldText(std::string& out, std::string_view text);
+// Whether field is text as AppendFieldText writes it (compared in place, without a copy).
+bool IsFieldTextOf(std::string_view field, std::string_view text);
 
 // free / total x 100, rounded to the nearest whole number with ties to even; total must not be 0.
 // Saturates at the ends of the signed 64-bit range.

@@ -61,6 +61,13 @@ class ProbeClaims {
   // kBusy: another run's probe of the mount is under way; kStuck: that probe is noted as stalled.
   virtual Claim TryClaim(int mountId) = 0;
   virtual void Release(int mountId) = 0;
+  // Claims the mounts with the ids firstId to firstId + count - 1 in one go: all of them, or none
+  // (false) when any of them cannot be claimed now; those are then claimed one by one.
+  virtual bool TryClaimRun(int /*firstId*/, int /*count*/) { return false; }
+  // Gives the claims of the mounts with the ids firstId to firstId + count - 1 back in one go.
+  virtual void ReleaseRun(int firstId, int count) {
+    for (int id = firstId; id < firstId + count; ++id) Release(id);
+  }
 };
 
 // Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
@@ -107,6 +114,9 @@ class HelperMountProber {
   // back no local disk.
   void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
            bool network = false);
+  // Room for this many slots at once, ahead of asking them (a caller that knows how many mounts it
+  // asks); changes no slot.
+  void MakeRoomFor(std::size_t count) { slots_.reserve(count); }
   bool AskedThisPass(int slot) const { return Index(slot) < slots_.size() && slots_[Index(slot)].asked; }
   // Sends what was asked and takes answers until all came or the pass's time is up.
   void Exchange();
@@ -197,8 +207,11 @@ class HelperMountProber {
   void NoteEndedEarly();
   void NoteBroken(int index, const std::string& what, bool atOnce);
   bool SendBatch(int index);
+  void ClaimAhead();
   bool ClaimToSend(SlotState& slot);
   void ReleaseClaim(SlotState& slot);
+  void GiveClaimBack(SlotState& slot);
+  void ReleaseGivenBack();
   void ReleaseQueuedBehind(int index, int from);
   void ReleaseBehindSlowMounts();
   void CheckHelpers();
@@ -234,6 +247,13 @@ class HelperMountProber {
   std::vector<SlotState> slots_;  // grows to the most mounts asked, then is reused
   std::vector<LeftBehind> leftBehind_;
   std::uint64_t stuckGeneration_ = 0;
+  // A mount id and its slot: the claims taken ahead of a batch, and those given back by answers.
+  struct MountClaim {
+    int mountId;
+    std::size_t slot;
+  };
+  std::vector<MountClaim> claimsAhead_;
+  std::vector<MountClaim> givenBack_;
   std::string message_;
   ProbeMessageBuffer received_;
   MountProbeResult scratch_;

@@ -77,6 +77,7 @@ std::uint32_t LinuxDriveSystem::LogicalDrives() {
 // lowest, so slots stay few). Runs when the table changed.
 void LinuxDriveSystem::PlaceMounts() {
   slotOfKey_.clear();
+  slotOfKey_.reserve(slots_.size());
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i].used) slotOfKey_.emplace(slots_[i].key, i);
   slotKept_.assign(slots_.size(), false);
@@ -89,6 +90,13 @@ void LinuxDriveSystem::PlaceMounts() {
   const auto afterZ = std::span(letters_.WithoutLetter()).first(MountsWithoutLetter() - DrivesAfterZLeftOut());
   for (const std::size_t mount : afterZ) keep(static_cast<int>(mount));
   for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].used = slots_[i].used && slotKept_[i];
+  // Every placed mount holds a slot of its own, and new slots are made only once all are in use:
+  // room for as many slots as mounts is room for all (no copying as they are made one by one).
+  const auto placed = static_cast<std::size_t>(std::count_if(mountOf_.begin(), mountOf_.end(),
+                                                             [](int mount) { return mount != kNoMount; })) +
+                      afterZ.size();
+  slots_.reserve(placed);
+  unletteredSlots_.reserve(afterZ.size());
   std::size_t from = 0;
   const auto place = [&](int mountIndex) {
     const MountEntry& mount = entries_[static_cast<std::size_t>(mountIndex)];
@@ -101,6 +109,7 @@ void LinuxDriveSystem::PlaceMounts() {
     slotOfLetter_[letter] = mountOf_[letter] == kNoMount ? kNoMount : place(mountOf_[letter]);
   unletteredSlots_.clear();
   for (const std::size_t mount : afterZ) unletteredSlots_.push_back(place(static_cast<int>(mount)));
+  prober_.MakeRoomFor(slots_.size());
 }
 
 // The lowest slot not in use from the index on, made when there is none; marked in use.

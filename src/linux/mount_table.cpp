@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,10 +22,14 @@ namespace {
 // Far above any real mount table; a file that is larger is not one.
 constexpr std::size_t kTableLimit = 64 * 1024 * 1024;
 constexpr const char* kTooLarge = "larger than 64 MB, not a mount table";
+// What a kernel table's text is read in at a time.
+constexpr std::size_t kKernelPiece = 16 * 1024;
 // Far above any real mount line (three paths and the options); a longer line is not one.
 constexpr std::size_t kLineLimit = 64 * 1024;
-// Lines handed to libmount at a time, so that its table of a large file never holds it all.
-constexpr std::size_t kLinesPerParse = 4096;
+// Lines handed to libmount at a time, so that its table never holds a large file at once and
+// the memory of its entries (some hundred bytes a line) is reused from one handful to the next.
+// libmount keeps the format it made out from the first lines across the handfuls.
+constexpr std::size_t kLinesPerParse = 64;
 
 struct IterDeleter {
   void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
@@ -155,27 +160,42 @@ bool MountTableReader::ReadText(std::string& text) {
   }
   ++readCount_;
   text.clear();
-  // A saved table is read into room of its size at once; a kernel table's text grows as it comes.
-  if (!kernelTable_) text.resize(static_cast<std::size_t>(fileStatus_.st_size) + 4096);
+  if (kernelTable_) return ReadKernelText(text);
+  // A saved table is read into room of its size at once.
+  text.resize(static_cast<std::size_t>(fileStatus_.st_size) + 4096);
   std::size_t length = 0;
   for (;;) {
-    if (text.size() < length + 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
+    if (text.size() < length + 4096) text.resize(text.size() * 2);
     const ssize_t got = read(fd_.get(), text.data() + length, text.size() - length);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem_ = std::strerror(errno);
-      return false;
-    }
+    if (got < 0) return Failed(std::strerror(errno));
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
-    if (length > kTableLimit) {  // a file that grows while it is read
-      problem_ = kTooLarge;
-      return false;
-    }
+    if (length > kTableLimit) return Failed(kTooLarge);  // a file that grows while it is read
   }
   text.resize(length);
-  if (!kernelTable_) fd_ = UniqueFd();
+  fd_ = UniqueFd();
   return true;
+}
+
+// A kernel table's text grows as it comes, a piece at a time, so that only what it holds is
+// touched (room doubled ahead and filled with zeros would touch up to twice as much). A text that
+// fits the room of the last read takes no allocation.
+bool MountTableReader::ReadKernelText(std::string& text) {
+  std::array<char, kKernelPiece> piece;  // filled by read, not before
+  for (;;) {
+    const ssize_t got = read(fd_.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failed(std::strerror(errno));
+    if (got == 0) return true;
+    text.append(piece.data(), static_cast<std::size_t>(got));
+    if (text.size() > kTableLimit) return Failed(kTooLarge);
+  }
+}
+
+bool MountTableReader::Failed(const char* problem) {
+  problem_ = problem;
+  return false;
 }
 
 bool MountTableReader::Parse(std::vector<MountEntry>& entries) {

@@ -24,7 +24,7 @@ struct MountEntry {
   std::string fileSystem;
 };
 
-// Reads a mount table (mountinfo, mtab or fstab form) with libmount, some thousand lines at a time.
+// Reads a mount table (mountinfo, mtab or fstab form) with libmount, a few dozen lines at a time.
 // Broken lines are skipped and counted.
 // The table is read only when it may have changed, and parsed only when its text differs from the
 // last parse, so a survey every second of an unchanged table reads nothing:
@@ -59,6 +59,8 @@ class MountTableReader {
   bool MayHaveChanged();
   bool Open();
   bool ReadText(std::string& text);
+  bool ReadKernelText(std::string& text);
+  bool Failed(const char* problem);
   bool Parse(std::vector<MountEntry>& entries);
   bool ParseChunk(std::string& chunk, std::vector<MountEntry>& entries, std::size_t& count);
   Result Forget(std::vector<MountEntry>& entries);

@@ -95,6 +95,47 @@ TEST(MountTableReader, ASavedTableRewrittenAtOnceIsSeen) {
   EXPECT_TRUE(HasTarget(entries, "/data"));
 }
 
+// A long saved table is parsed a handful of lines at a time; a broken line (one libmount would
+// take for another table form, were it the first) at any place, also first in a handful, is
+// skipped and leaves the form made out from the table's first line alone.
+TEST(MountTableReader, BrokenLinesAnywhereInALongTableAreSkippedAlone) {
+  TempFolder folder;
+  const std::string path = (folder.Path() / "mountinfo").string();
+  std::string text;
+  int good = 0;
+  int broken = 0;
+  const auto addGood = [&] {
+    ++good;
+    text += std::to_string(100 + good) + " 1 0:" + std::to_string(good) + " / /mnt/m" + std::to_string(good) +
+            " rw - tmpfs tmpfs rw\n";
+  };
+  const auto addBroken = [&] {
+    ++broken;
+    text += "broken\n";
+  };
+  // One good line, then broken and good lines by turns; one more broken line halfway turns the
+  // broken lines from even places to odd ones, so that whatever the size of a handful, some
+  // handful starts with one.
+  addGood();
+  for (int i = 0; i < 600; ++i) {
+    if (i == 300) addBroken();
+    addBroken();
+    addGood();
+  }
+  WriteTable(path, text);
+  MountTableReader reader(path);
+  std::vector<MountEntry> entries;
+  ASSERT_EQ(reader.Read(entries), Result::kChanged);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(good));
+  EXPECT_EQ(reader.SkippedLines(), static_cast<std::size_t>(broken));
+  for (int i = 0; i < good; ++i) {
+    const MountEntry& entry = entries[static_cast<std::size_t>(i)];
+    EXPECT_EQ(entry.id, 101 + i);  // read as mountinfo lines
+    EXPECT_EQ(entry.target, "/mnt/m" + std::to_string(i + 1));
+    EXPECT_EQ(entry.fileSystem, "tmpfs");
+  }
+}
+
 // What the child in a mount namespace of its own found; 0 when all was as expected.
 int KernelTableSteps(const std::string& target) {
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 100;

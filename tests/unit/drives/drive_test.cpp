@@ -111,6 +111,30 @@ TEST(CollectDrives, DrivesAfterZComeLastWithoutALetterOrARecord) {
   EXPECT_EQ(Collect(machine, true).size(), 3u);
 }
 
+// A volume the system names by its mount point has no label of its own: the name is compared with
+// the mount point as the record writes it (commas as ";", control characters as "?").
+TEST(CollectDrives, AVolumeNamedByItsMountPointHasNoLabelOfItsOwn) {
+  const struct {
+    const char* mountPoint;
+    const char* volumeName;
+    const char* label;
+  } cases[] = {
+      {"/mnt/data", "/mnt/data", ""},          // named by its mount point
+      {"/mnt/a,b\n", "/mnt/a,b\n", ""},        // the same, with a comma and a control character
+      {"/mnt/a,b", "/mnt/a;b", ""},            // the same name as the record writes it
+      {"/mnt/data", "DATA", "DATA"},           // a label of its own
+      {"/mnt/data", "/mnt/dat", "/mnt/dat"},   // shorter than the mount point
+      {"/mnt/dat", "/mnt/data", "/mnt/data"},  // longer than the mount point
+  };
+  for (const auto& c : cases) {
+    ScriptedDriveSystem machine{{'D', kDriveFixed, kEntryFound, 8192, 4096, c.volumeName, "ext4"}};
+    machine.Drive('D').rootFolder = c.mountPoint;
+    const std::vector<Drive> drives = Collect(machine);
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].label, c.label) << c.mountPoint << " named " << c.volumeName;
+  }
+}
+
 // Entries of an earlier pass are filled afresh, with nothing of the drive they held before.
 TEST(CollectDrives, ReusedEntriesKeepNothingOfTheirEarlierDrive) {
   ScriptedDriveSystem machine{{'C', kDriveFixed, kEntryFound, 4096, 1024, "SYS", "NTFS", 9}};
