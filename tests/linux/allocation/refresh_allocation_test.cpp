@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,9 @@ TEST(RefreshAllocation, AnUnchangedTableIsSurveyedWithoutAllocatingForItsDrivesA
   const std::filesystem::path folder(folderName);
   const std::string table = (folder / "mountinfo").string();
   std::ofstream(table) << TableText(300);
+  // Written long ago: a table written within the clock's tick of a read is read again (and a saved
+  // table's text is let go after each read), which is not the unchanged machine measured here.
+  std::filesystem::last_write_time(table, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   {
     LinuxDriveSystem drives(table, QUARVELIN_PROBE_SCRIPTED);
     drives.KeepStuckHelperNotesIn(folder.string());
@@ -63,6 +68,13 @@ TEST(RefreshAllocation, AnUnchangedTableIsSurveyedWithoutAllocatingForItsDrivesA
     CollectDrives(drives, collected, false, false);
     ASSERT_EQ(collected.size(), 1u + 23u + 300u);
     ASSERT_EQ(collected.back().letter, '\0');
+    // Once every drive's first answer has come (the first figures of a drive are stored once).
+    const auto settled = [&] {
+      return std::all_of(collected.begin(), collected.end(), [](const Drive& drive) { return drive.Measurable(); });
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!settled() && std::chrono::steady_clock::now() < bound) CollectDrives(drives, collected, false, false);
+    ASSERT_TRUE(settled());
     for (int pass = 0; pass < 3; ++pass) {
       const long before = allocations.load();
       CollectDrives(drives, collected, false, false);
