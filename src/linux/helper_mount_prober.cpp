@@ -19,32 +19,11 @@ constexpr int kEarlyEndsToReport = 2;
 // How often a pass tries again to claim a mount whose probe another run has under way.
 constexpr auto kClaimRetry = std::chrono::milliseconds(10);
 
-// The order of a batch: local mounts, then network mounts, then those that were slow.
-template <typename Slot>
-int RankOf(const Slot& slot) {
-  return slot.slow ? 2 : slot.network ? 1 : 0;
-}
-
-// Calls run(firstId, count, from, to) for each run of consecutive mount ids among claims (sorted
-// by id here; an id may come more than once), with the claims [from, to) of that run.
-template <typename Claim, typename Run>
-void ForEachRunOfIds(std::vector<Claim>& claims, Run run) {
-  std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.mountId < b.mountId; });
-  for (std::size_t from = 0; from < claims.size();) {
-    std::size_t to = from + 1;
-    while (to < claims.size() && claims[to].mountId - claims[to - 1].mountId <= 1) ++to;
-    run(claims[from].mountId, claims[to - 1].mountId - claims[from].mountId + 1, from, to);
-    from = to;
-  }
-}
-
 }  // namespace
 
 HelperMountProber::HelperMountProber(std::string helperPath, ProbeLimits limits)
     : helperPath_(std::move(helperPath)), limits_(limits), period_(limits.shortestPeriod) {
   leftBehind_.reserve(limits_.maxHelperProcesses + kMaxHelpers);
-  claimsAhead_.reserve(kProbeSlots);
-  givenBack_.reserve(kProbeSlots);
 }
 
 HelperMountProber::~HelperMountProber() {
@@ -332,11 +311,10 @@ bool HelperMountProber::SendBatch(int index) {
   helper.done = 0;
   helper.stalledSlot = -1;
   const auto now = clock_->Now();
-  ClaimAhead();
   for (const int rank : {0, 1, 2}) {
     for (std::size_t i = 0; i < slots_.size() && helper.count < kProbeSlots; ++i) {
       SlotState& slot = slots_[i];
-      if (RankOf(slot) != rank || !IsSendable(slot) || !ClaimToSend(slot)) continue;
+      if ((slot.slow ? 2 : slot.network ? 1 : 0) != rank || !IsSendable(slot) || !ClaimToSend(slot)) continue;
       AddRequest(message_, helper.count, slot.request);
       slot.helper = index;
       slot.sentAt = now;
@@ -349,28 +327,6 @@ bool HelperMountProber::SendBatch(int index) {
   helper.pass = pass_;
   helper.heardAt = now;
   return helper.process.Send(message_);
-}
-
-// Claims ahead the mounts that the batch takes first (as many as a message holds, in its order),
-// a run of consecutive mount ids in one go, so that a large table costs a few claims, not one per
-// mount. A run that cannot be claimed whole (another run probes one of its mounts) is claimed
-// mount by mount as the batch takes them (ClaimToSend), which tells a busy mount from a stuck one.
-void HelperMountProber::ClaimAhead() {
-  if (!claims_) return;
-  claimsAhead_.clear();
-  int taken = 0;
-  for (const int rank : {0, 1, 2}) {
-    for (std::size_t i = 0; i < slots_.size() && taken < kProbeSlots; ++i) {
-      const SlotState& slot = slots_[i];
-      if (RankOf(slot) != rank || !IsSendable(slot)) continue;
-      ++taken;
-      if (!slot.claimed && slot.request.mountId > 0) claimsAhead_.push_back({slot.request.mountId, i});
-    }
-  }
-  ForEachRunOfIds(claimsAhead_, [&](int firstId, int count, std::size_t from, std::size_t to) {
-    if (!claims_->TryClaimRun(firstId, count)) return;
-    for (std::size_t k = from; k < to; ++k) slots_[claimsAhead_[k].slot].claimed = true;
-  });
 }
 
 // Claims the slot's mount against other runs; false when it is not to be sent now.
@@ -395,25 +351,6 @@ void HelperMountProber::ReleaseClaim(SlotState& slot) {
   if (!slot.claimed) return;
   slot.claimed = false;
   if (claims_) claims_->Release(slot.request.mountId);
-}
-
-// Gives the slot's claim up now; other runs see it given back at ReleaseGivenBack.
-void HelperMountProber::GiveClaimBack(SlotState& slot) {
-  if (!slot.claimed) return;
-  slot.claimed = false;
-  if (claims_ && slot.request.mountId > 0) {
-    givenBack_.push_back({slot.request.mountId, static_cast<std::size_t>(&slot - slots_.data())});
-  } else if (claims_) {
-    claims_->Release(slot.request.mountId);
-  }
-}
-
-// Gives back the claims of the mounts just answered, a run of consecutive mount ids in one go:
-// a run holds only ids given back, so a mount still under way keeps its claim.
-void HelperMountProber::ReleaseGivenBack() {
-  ForEachRunOfIds(givenBack_,
-                  [&](int firstId, int count, std::size_t, std::size_t) { claims_->ReleaseRun(firstId, count); });
-  givenBack_.clear();
 }
 
 // The mounts queued in the helper's batch from the position on are asked again elsewhere.
@@ -486,9 +423,8 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     slot.waiting = false;
     slot.helper = kNoHelper;
     slot.slow = helper.pass != pass_;
-    GiveClaimBack(slot);
+    ReleaseClaim(slot);
   }
-  ReleaseGivenBack();
   if (reader.Broken()) {
     NoteBroken(index, "sends messages that are not its answers", true);
     return;

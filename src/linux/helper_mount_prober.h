@@ -61,13 +61,6 @@ class ProbeClaims {
   // kBusy: another run's probe of the mount is under way; kStuck: that probe is noted as stalled.
   virtual Claim TryClaim(int mountId) = 0;
   virtual void Release(int mountId) = 0;
-  // Claims the mounts with the ids firstId to firstId + count - 1 in one go: all of them, or none
-  // (false) when any of them cannot be claimed now; those are then claimed one by one.
-  virtual bool TryClaimRun(int /*firstId*/, int /*count*/) { return false; }
-  // Gives the claims of the mounts with the ids firstId to firstId + count - 1 back in one go.
-  virtual void ReleaseRun(int firstId, int count) {
-    for (int id = firstId; id < firstId + count; ++id) Release(id);
-  }
 };
 
 // Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
@@ -207,11 +200,8 @@ class HelperMountProber {
   void NoteEndedEarly();
   void NoteBroken(int index, const std::string& what, bool atOnce);
   bool SendBatch(int index);
-  void ClaimAhead();
   bool ClaimToSend(SlotState& slot);
   void ReleaseClaim(SlotState& slot);
-  void GiveClaimBack(SlotState& slot);
-  void ReleaseGivenBack();
   void ReleaseQueuedBehind(int index, int from);
   void ReleaseBehindSlowMounts();
   void CheckHelpers();
@@ -247,13 +237,6 @@ class HelperMountProber {
   std::vector<SlotState> slots_;  // grows to the most mounts asked, then is reused
   std::vector<LeftBehind> leftBehind_;
   std::uint64_t stuckGeneration_ = 0;
-  // A mount id and its slot: the claims taken ahead of a batch, and those given back by answers.
-  struct MountClaim {
-    int mountId;
-    std::size_t slot;
-  };
-  std::vector<MountClaim> claimsAhead_;
-  std::vector<MountClaim> givenBack_;
   std::string message_;
   ProbeMessageBuffer received_;
   MountProbeResult scratch_;

@@ -70,21 +70,16 @@ UniqueFd OpenOwnFile(const std::string& folder, const char* name, bool create) {
 
 UniqueFd OpenNote(const std::string& folder, bool create) { return OpenOwnFile(folder, kNoteName, create); }
 
-// Bytes of the claims file (one per mount id), locked or unlocked for this open file (not for the
-// process, so that the lock is the same whichever thread takes it). A lock of several bytes takes
-// all of them or none.
-bool LockBytes(int fd, int firstId, int count, short type) {
+// One byte of the claims file, locked or unlocked for this open file (not for the process, so
+// that the lock is the same whichever thread takes it).
+bool LockByte(int fd, int mountId, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = firstId;
-  lock.l_len = count;
+  lock.l_start = mountId;
+  lock.l_len = 1;
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
-
-// The lock was refused because another run holds one of the bytes; any other failure means that
-// locks do not work here, and then nothing is claimed, nor refused.
-bool HeldByAnotherRun() { return errno == EAGAIN || errno == EACCES; }
 
 // The note as it is now (read under its lock, so it does not change meanwhile): only as much as
 // its size, at most the limit.
@@ -183,35 +178,20 @@ void StuckHelperNotes::Load(int fd) {
   }
 }
 
-// The claims file, opened at the first claim; -1 when there is none.
-int StuckHelperNotes::ClaimsFd() {
+ProbeClaims::Claim StuckHelperNotes::TryClaim(int mountId) {
   if (!claimsOpened_) {
     claimsOpened_ = true;
     if (!folder_.empty()) claims_ = OpenOwnFile(folder_, kClaimsName, true);
   }
-  return claims_.get();
-}
-
-ProbeClaims::Claim StuckHelperNotes::TryClaim(int mountId) {
-  const int fd = ClaimsFd();
-  if (fd < 0 || mountId <= 0 || LockBytes(fd, mountId, 1, F_WRLCK) || !HeldByAnotherRun()) return Claim::kClaimed;
+  if (!claims_ || mountId <= 0 || LockByte(claims_.get(), mountId, F_WRLCK)) return Claim::kClaimed;
+  if (errno != EAGAIN && errno != EACCES) return Claim::kClaimed;  // locks do not work here: no claims
   // Another run's probe is under way: noted as stalled, or just started.
   if (std::chrono::steady_clock::now() - readAt_ >= kBusyReread) ReadAgain();
   return HoldsStuckId(mountId) ? Claim::kStuck : Claim::kBusy;
 }
 
 void StuckHelperNotes::Release(int mountId) {
-  if (claims_ && mountId > 0) LockBytes(claims_.get(), mountId, 1, F_UNLCK);
-}
-
-bool StuckHelperNotes::TryClaimRun(int firstId, int count) {
-  const int fd = ClaimsFd();
-  if (fd < 0 || firstId <= 0 || count <= 0) return fd < 0;
-  return LockBytes(fd, firstId, count, F_WRLCK) || !HeldByAnotherRun();
-}
-
-void StuckHelperNotes::ReleaseRun(int firstId, int count) {
-  if (claims_ && firstId > 0 && count > 0) LockBytes(claims_.get(), firstId, count, F_UNLCK);
+  if (claims_ && mountId > 0) LockByte(claims_.get(), mountId, F_UNLCK);
 }
 
 void StuckHelperNotes::ReadAgain() {

@@ -33,8 +33,7 @@ struct StuckHelperNote {
 //
 // It also claims each mount before a probe is sent (ProbeClaims): an open-file lock on the byte at
 // the mount id in "<folder>/probes", held while the probe is under way and dropped by the kernel
-// when the run ends, so that runs starting together do not all probe a dead mount. A run of
-// consecutive mount ids is claimed (all or none) and given back with one lock each.
+// when the run ends, so that runs starting together do not all probe a dead mount.
 class StuckHelperNotes : public ProbeClaims {
  public:
   // The folder for the notes of this user; empty when there is none to trust.
@@ -47,8 +46,6 @@ class StuckHelperNotes : public ProbeClaims {
 
   Claim TryClaim(int mountId) override;
   void Release(int mountId) override;
-  bool TryClaimRun(int firstId, int count) override;
-  void ReleaseRun(int firstId, int count) override;
 
   // Reads the note again when the last reading is older than the period (so a helper of another
   // run that has ended is noticed); cheap otherwise.
@@ -62,7 +59,6 @@ class StuckHelperNotes : public ProbeClaims {
   static std::uint64_t LiveStartTime(pid_t pid);
 
  private:
-  int ClaimsFd();
   void Load(int fd);
   bool HoldsStuckId(int mountId) const;
   void ReadAgain();

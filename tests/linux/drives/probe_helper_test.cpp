@@ -22,7 +22,6 @@
 #include "drives/collect_drive_records.h"
 #include "drives/drive_record.h"
 #include "linux/linux_drive_system.h"
-#include "linux/stuck_helper_notes.h"
 #include "real_mounts.h"
 #include "set_probe_clock.h"
 
@@ -195,53 +194,6 @@ TEST_F(ProbeHelperTest, LateFiguresLastTwoPeriodsAndASilentMountIsUnreachableAft
   later.Let(4000);
   EXPECT_TRUE(WithinRealDeadline([&] { return Survey(drives).at(later.Target()) == later.Expected(); }));
   EXPECT_EQ(drives.StuckMountCount(), 0u);
-}
-
-// Mounts of consecutive ids are claimed against other runs a run at a time. One that another run
-// probes keeps its run from being claimed whole: the others are claimed and probed one by one, it
-// waits until that run gives it back. Every claim is given back once its mount has answered.
-TEST_F(ProbeHelperTest, AMountAnotherRunProbesWaitsWhileTheOthersOfItsRunAreProbed) {
-  table.Write({"/a", "/bb", "/ccc", "/dddd"});  // mount ids 100 to 103
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, SetClockLimits());
-  Prepare(drives);
-  StuckHelperNotes other(folder.Path().string());
-  ASSERT_EQ(other.TryClaim(101), ProbeClaims::Claim::kClaimed);
-  auto records = Survey(drives);
-  EXPECT_EQ(records.at("/a"), Measured("/a"));
-  EXPECT_EQ(records.at("/bb"), kNotYetMeasured);
-  EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
-  EXPECT_EQ(records.at("/dddd"), Measured("/dddd"));
-  for (const int id : {100, 102, 103}) EXPECT_EQ(other.TryClaim(id), ProbeClaims::Claim::kClaimed) << id;
-  other.ReleaseRun(100, 4);
-  clock.Advance(kPeriod);
-  EXPECT_EQ(Survey(drives).at("/bb"), Measured("/bb"));
-  EXPECT_TRUE(other.TryClaimRun(100, 4)) << "every claim given back";
-}
-
-// A mount whose probe is still under way (stalled here) keeps its claim while the mounts of its
-// run that have answered give theirs back, also those just below and above it answered together
-// (the gate is a network mount, probed after the local ones of its batch).
-TEST_F(ProbeHelperTest, AMountUnderWayKeepsItsClaimWhileItsRunGivesTheOthersBack) {
-  Gate gate(folder, "gate");
-  std::ofstream(table.Path(), std::ios::trunc) << "100 1 0:100 / /a rw - tmpfs t rw\n"
-                                               << "101 1 0:101 / " << gate.Target() << " rw - nfs4 server:/x rw\n"
-                                               << "102 1 0:102 / /ccc rw - tmpfs t rw\n";
-  LinuxDriveSystem drives(table.Path(), QUARVELIN_PROBE_SCRIPTED, SetClockLimits());
-  Prepare(drives);
-  const auto records = Survey(drives);  // the gate's call stalls, and the pass ends without it
-  EXPECT_EQ(records.at("/a"), Measured("/a"));
-  EXPECT_EQ(records.at("/ccc"), Measured("/ccc"));
-  StuckHelperNotes other(folder.Path().string());
-  EXPECT_EQ(other.TryClaim(101), ProbeClaims::Claim::kStuck) << "held, and noted as stalled";
-  for (const int id : {100, 102}) EXPECT_EQ(other.TryClaim(id), ProbeClaims::Claim::kClaimed) << id;
-  other.ReleaseRun(100, 3);
-  gate.Let(2000);
-  EXPECT_TRUE(WithinRealDeadline([&] {
-    Survey(drives);
-    if (other.TryClaim(101) != ProbeClaims::Claim::kClaimed) return false;
-    other.Release(101);
-    return true;
-  })) << "given back once it has answered";
 }
 
 TEST_F(ProbeHelperTest, ADeadMountTurnsUnreachableWhileTheMountsAfterItStillAnswer) {

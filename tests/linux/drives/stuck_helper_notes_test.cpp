@@ -112,27 +112,6 @@ TEST_F(StuckHelperNotesTest, AMountClaimedByAnotherRunIsBusyThenStuckOnceNoted) 
   EXPECT_EQ(second.TryClaim(8), ProbeClaims::Claim::kStuck);
 }
 
-// A run of consecutive mounts is claimed whole or not at all, and given back whole: a mount in it
-// that another run probes keeps the run from claiming any of the others (each is then claimed
-// alone), and a run given back frees only its own mounts.
-TEST_F(StuckHelperNotesTest, ARunOfMountsIsClaimedWholeOrNotAtAll) {
-  StuckHelperNotes first(notes);
-  StuckHelperNotes second(notes);
-  ASSERT_EQ(second.TryClaim(12), ProbeClaims::Claim::kClaimed);
-  EXPECT_FALSE(first.TryClaimRun(10, 5));
-  for (const int free : {10, 11, 13, 14}) EXPECT_EQ(second.TryClaim(free), ProbeClaims::Claim::kClaimed) << free;
-  second.ReleaseRun(10, 5);
-
-  ASSERT_TRUE(first.TryClaimRun(10, 5));
-  ASSERT_TRUE(first.TryClaimRun(20, 3));
-  for (const int held : {10, 12, 14, 20, 22}) EXPECT_EQ(second.TryClaim(held), ProbeClaims::Claim::kBusy) << held;
-  EXPECT_EQ(second.TryClaim(15), ProbeClaims::Claim::kClaimed) << "next to the run, not in it";
-  first.ReleaseRun(11, 2);
-  first.Release(14);
-  for (const int freed : {11, 12, 14}) EXPECT_EQ(second.TryClaim(freed), ProbeClaims::Claim::kClaimed) << freed;
-  for (const int held : {10, 13, 20, 21, 22}) EXPECT_EQ(second.TryClaim(held), ProbeClaims::Claim::kBusy) << held;
-}
-
 // Without a runtime folder the notes go to a folder of the user's own; one that is not (a link, or
 // open to others) is refused, not followed or written.
 TEST_F(StuckHelperNotesTest, AFallbackFolderThatIsNotPrivateIsRefused) {
