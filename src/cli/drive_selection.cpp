@@ -108,7 +108,7 @@ std::string SelectDrives(DriveSurvey& survey, const DriveSelection& selection, c
     if (placed && !selection.places[i].Found()) continue;
     const int row = placed ? DriveHolding(selection.places[i].place, selection.places[i].device, survey, mounts)
                            : DriveHolding(NormalPath(path, selection.workingFolder), 0, survey, mounts);
-    if (row < 0) return "'" + SafeText(path) + "' is on no drive of the list";
+    if (row < 0) return std::string("'").append(SafeText(path)).append("' is on no drive of the list");
     keep[static_cast<std::size_t>(row)] = true;
   }
   // Compacted in place: the rows kept move up over those left out, in their order.

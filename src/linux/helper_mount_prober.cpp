@@ -9,8 +9,7 @@ namespace quarvelin {
 namespace {
 
 // How long the end waits for an idle helper to be gone after its kill, so it is not left a zombie.
-constexpr int kIdleReapTries = 20;
-constexpr auto kIdleReapPause = std::chrono::milliseconds(1);
+constexpr auto kIdleReapLimit = std::chrono::milliseconds(20);
 // The first pause before a helper is started again after one failed; it doubles with each failure.
 constexpr auto kFirstRestartPause = std::chrono::milliseconds(50);
 // Helpers in a row that end (or stay silent) before answering, after which no helper counts as
@@ -33,9 +32,11 @@ HelperMountProber::~HelperMountProber() {
     const pid_t pid = helper->process.Abandon();
     helper.reset();
     // An idle helper dies at once; a busy one may be inside a stuck call and is not waited for.
-    for (int tries = 0; idle && tries < kIdleReapTries && !ReapIfEnded(pid); ++tries)
-      std::this_thread::sleep_for(kIdleReapPause);
-    if (!idle) ReapIfEnded(pid);
+    if (idle) {
+      ReapWithin(pid, kIdleReapLimit);
+    } else {
+      ReapIfEnded(pid);
+    }
   }
   ReapLeftBehind();
 }

@@ -1,13 +1,19 @@
 #include "linux/probe_helper_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
+
+#include "base/unique_fd.h"
 
 namespace quarvelin {
 namespace {
@@ -129,6 +135,22 @@ bool ReapIfEnded(pid_t pid) {
     if (reaped == 0) return false;
     if (errno != EINTR) return true;  // not our child (any more)
   }
+}
+
+bool ReapWithin(pid_t pid, std::chrono::milliseconds limit) {
+  if (ReapIfEnded(pid)) return true;
+  // Woken the moment the process ends; without a process descriptor, in steps of a millisecond.
+  // (Called directly: the C library's wrapper is not declared for C++ in every version.)
+  if (const UniqueFd ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))); ended) {
+    pollfd watch{ended.get(), POLLIN, 0};
+    poll(&watch, 1, static_cast<int>(limit.count()));
+    return ReapIfEnded(pid);
+  }
+  for (auto waited = std::chrono::milliseconds(0); waited < limit; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ReapIfEnded(pid)) return true;
+  }
+  return false;
 }
 
 }  // namespace quarvelin

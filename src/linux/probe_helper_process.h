@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,5 +56,7 @@ class ProbeHelperProcess {
 
 // Reaps the process when it has ended, without waiting. True when it is gone.
 bool ReapIfEnded(pid_t pid);
+// Reaps the process once it has ended, waiting for that at most the limit. True when it is gone.
+bool ReapWithin(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace quarvelin
