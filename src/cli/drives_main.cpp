@@ -207,7 +207,7 @@ int RecordHistory(const quarvelin::DriveSurvey& survey, const std::vector<quarve
   history.RecordAndWait(quarvelin::MeasuredSpaces(survey));
   const std::string notice = history.TakeNotice();
   if (!history.Status().empty()) {
-    SayError("the drive history is " + history.Status());
+    SayError("the drive history is " + quarvelin::SafeText(history.Status()));
     return kOutputStatus;
   }
   if (!notice.empty()) SayError(notice);
