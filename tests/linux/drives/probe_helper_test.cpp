@@ -29,24 +29,12 @@ namespace quarvelin {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::kRealDeadline;
 using testing::SetProbeClock;
 using testing::TempFolder;
+using testing::WithinRealDeadline;
 
 constexpr auto kPeriod = milliseconds(1000);
-// How long a test waits in real time for what a helper does in real time (an answer, its end).
-constexpr auto kRealDeadline = std::chrono::seconds(30);
-
-// Whether the condition came true before the real deadline; asks again every 10 ms.
-template <typename Condition>
-bool WithinRealDeadline(Condition condition) {
-  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= giveUpAt) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
-
 std::size_t ThreadCount() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;

@@ -248,6 +248,8 @@ TEST(RealMounts, AMountThatGoesAfterTheTableWasReadGivesTheFailureValues) {
 #if defined(QUARVELIN_FUSE_HANG_HELPER) && defined(QUARVELIN_FUSE_DELAY_HELPER)
 using testing::CanMountFuse;
 using testing::FuseMount;
+using testing::kRealDeadline;
+using testing::WithinRealDeadline;
 
 #define SKIP_UNLESS_FUSE() \
   if (!CanMountFuse()) GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse"
@@ -261,20 +263,6 @@ ProbeLimits QuickLimits() {
   limits.callLimit = std::chrono::milliseconds(500);
   limits.unreachableAfter = std::chrono::milliseconds(1000);
   return limits;
-}
-
-// How long a test waits in real time for what happens in real time (an answer, a helper's end).
-constexpr auto kRealDeadline = std::chrono::seconds(30);
-
-// Whether the condition came true before the real deadline; asks again every 20 ms.
-template <typename Condition>
-bool WithinRealDeadline(Condition condition) {
-  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= giveUpAt) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // Surveys every 100 ms until the record of the mount is the one wanted (at most the real deadline).

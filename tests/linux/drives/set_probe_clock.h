@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <span>
+#include <thread>
 
 #include "linux/probe_clock.h"
 
@@ -36,5 +37,19 @@ class SetProbeClock final : public ProbeClock {
   std::chrono::milliseconds realBound_;
   TimePoint now_{std::chrono::hours(24)};
 };
+
+// How long a test waits in real time for what a helper does in real time (an answer, its end).
+inline constexpr auto kRealDeadline = std::chrono::seconds(30);
+
+// Whether the condition came true before the real deadline; asks again every 10 ms.
+template <typename Condition>
+bool WithinRealDeadline(Condition condition) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kRealDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= giveUpAt) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace quarvelin::testing
