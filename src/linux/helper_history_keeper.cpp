@@ -30,12 +30,13 @@ void LeaveBehind(pid_t pid) {
   leftBehind.push_back(pid);
 }
 
-bool Contains(const std::vector<std::uint64_t>& tickets, std::uint64_t ticket) {
-  return std::find(tickets.begin(), tickets.end(), ticket) != tickets.end();
-}
-
-void Remove(std::deque<HistoryRequest>& requests, std::uint64_t ticket) {
-  std::erase_if(requests, [ticket](const HistoryRequest& request) { return request.ticket == ticket; });
+// Takes the answered request out of its queue, whose first `sent` requests have been sent.
+void Remove(std::deque<HistoryRequest>& requests, std::size_t& sent, std::uint64_t ticket) {
+  const auto found = std::find_if(requests.begin(), requests.end(),
+                                  [ticket](const HistoryRequest& request) { return request.ticket == ticket; });
+  if (found == requests.end()) return;
+  if (static_cast<std::size_t>(found - requests.begin()) < sent) --sent;
+  requests.erase(found);
 }
 
 // Drives' bytes in one request at most: far below the socket's largest message (some 200 KB).
@@ -77,7 +78,10 @@ HelperHistoryKeeper::~HelperHistoryKeeper() {
 
 std::uint64_t HelperHistoryKeeper::Record(std::span<const DriveSpace> drives) {
   const std::uint64_t ticket = Queue(HistoryRequestType::kRecord, drives, samples_);
-  while (samples_.size() > kMostQueuedSamples) samples_.pop_front();
+  while (samples_.size() > kMostQueuedSamples) {
+    samples_.pop_front();
+    if (samplesSent_ > 0) --samplesSent_;
+  }
   ForgetEndedGroups();
   SendWaiting();
   return ticket;
@@ -194,14 +198,13 @@ bool HelperHistoryKeeper::Connect() {
   return helper_.has_value();
 }
 
-// Sends what the helper has not been sent yet: the samples first, oldest first, then the questions.
+// Sends what the helper has not been sent yet, in the queues' order: the samples first, oldest
+// first, then the questions.
 void HelperHistoryKeeper::SendWaiting() {
   if (!Connect()) return AnswerQuestionsAtOnce();
-  for (const std::deque<HistoryRequest>* requests : {&samples_, &questions_}) {
-    for (const HistoryRequest& request : *requests) {
-      if (!Contains(sent_, request.ticket) && !Send(request)) return;
-    }
-  }
+  while (samplesSent_ < samples_.size() && Send(samples_[samplesSent_])) ++samplesSent_;
+  if (samplesSent_ < samples_.size()) return;
+  while (questionsSent_ < questions_.size() && Send(questions_[questionsSent_])) ++questionsSent_;
 }
 
 // False when the request could not go now: the helper is gone (given up), or the socket is full
@@ -218,7 +221,7 @@ bool HelperHistoryKeeper::Send(const HistoryRequest& request) {
 void HelperHistoryKeeper::Update() {
   if (!helper_) return;
   Receive();
-  if (helper_ && sent_.size() < samples_.size() + questions_.size()) SendWaiting();
+  if (helper_ && (samplesSent_ < samples_.size() || questionsSent_ < questions_.size())) SendWaiting();
   if (helper_ && !sent_.empty() && std::chrono::steady_clock::now() >= deadline_) {
     GiveUp("'" + folder_ + "' did not answer within " + SecondsText(answerLimit_));
   }
@@ -246,8 +249,8 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   if (!answer.notice.empty()) notice_ = std::move(answer.notice);
   deadline_ = std::chrono::steady_clock::now() + answerLimit_;
   if (answer.type == HistoryAnswerType::kForecasts) {
-    Remove(samples_, answer.ticket);
-    Remove(questions_, answer.ticket);
+    Remove(samples_, samplesSent_, answer.ticket);
+    Remove(questions_, questionsSent_, answer.ticket);
     GatherForecasts(answer.ticket, std::move(answer.forecasts));
     sent_.erase(sent_.begin());
     return;
@@ -258,7 +261,7 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   }
   parts_.samples.insert(parts_.samples.end(), answer.samples.begin(), answer.samples.end());
   if (!answer.last) return;
-  Remove(questions_, answer.ticket);
+  Remove(questions_, questionsSent_, answer.ticket);
   answers_.PutSeries(answer.ticket, std::move(parts_), kMostUntakenSeries);
   partTicket_ = 0;
   sent_.erase(sent_.begin());
@@ -269,6 +272,8 @@ void HelperHistoryKeeper::GiveUp(const std::string& reason) {
   helper_.reset();
   if (ReapIfEnded(leftBehind_)) leftBehind_ = -1;
   sent_.clear();
+  samplesSent_ = 0;
+  questionsSent_ = 0;
   partTicket_ = 0;
   gathered_.clear();
   gatheredNext_ = 0;
@@ -285,6 +290,7 @@ void HelperHistoryKeeper::AnswerQuestionsAtOnce() {
     }
   }
   questions_.clear();
+  questionsSent_ = 0;
   ForgetEndedGroups();
 }
 

@@ -95,6 +95,8 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   std::deque<HistoryRequest> samples_;    // handed over, not yet stored
   std::deque<HistoryRequest> questions_;  // forecasts or series asked, not yet answered
   std::vector<std::uint64_t> sent_;       // tickets sent to the helper, not yet answered, oldest first
+  std::size_t samplesSent_ = 0;           // the samples at the queue's front that have been sent
+  std::size_t questionsSent_ = 0;         // the same of the questions
   std::chrono::steady_clock::time_point deadline_;
   HistoryAnswers answers_;                         // answered, not yet taken
   std::map<std::uint64_t, std::uint64_t> groups_;  // requests sent in parts: last ticket -> first
