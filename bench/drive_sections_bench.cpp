@@ -25,7 +25,8 @@ std::string SettingsWith(int sections) {
       "[Options]\nWarning Level=90\nRefresh Speed=2000\nDetails=0\nSmooth Movement=1\nOn Top=0\nTop=300\n"
       "Left=339\nAlphaBlend=0\n";
   for (int n = 0; n < sections; ++n) {
-    text += n % 2 == 0 ? "[Drive UUID=0b1c-" + std::to_string(n) + "]\n" : "[Drive /srv/disk" + std::to_string(n) + "]\n";
+    text +=
+        n % 2 == 0 ? "[Drive UUID=0b1c-" + std::to_string(n) + "]\n" : "[Drive /srv/disk" + std::to_string(n) + "]\n";
     text += "Warning Level=" + std::to_string(50 + n % 50) + "\n";
     if (n % 3 == 0) text += "Hidden=1\n";
   }

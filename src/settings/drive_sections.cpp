@@ -85,7 +85,8 @@ std::optional<std::string> DriveSectionName(std::string_view key) {
 
 std::optional<std::string> DriveKeyOfSection(std::string_view sectionName) {
   const std::size_t prefix = kDriveSectionPrefix.size();
-  if (StartsWithIgnoringCase(sectionName, std::string(kDriveSectionPrefix).append(kUuidKeyPrefix))) {
+  if (StartsWithIgnoringCase(sectionName, kDriveSectionPrefix) &&
+      StartsWithIgnoringCase(sectionName.substr(prefix), kUuidKeyPrefix)) {
     const std::string_view uuid = sectionName.substr(prefix + kUuidKeyPrefix.size());
     if (!StorableUuid(uuid)) return std::nullopt;
     return DriveKey({uuid, {}});
