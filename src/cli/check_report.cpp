@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/monitoring_forms.h"
@@ -33,17 +35,49 @@ std::string StateText(const SurveyedDrive& drive) {
   return DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
 }
 
+// FNV-1a: a short digest of a mount point that is the same in every run.
+std::uint32_t Digest(std::string_view text) {
+  std::uint32_t hash = 2166136261U;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  return hash;
+}
+
+std::string HexOf(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  return hex;
+}
+
 // A perfdata label: the mount point, which stays when letters move (a new label would start a new
-// series); in single quotes, a quote doubled; "=" cannot stand in it.
+// series); in single quotes, a quote doubled. What cannot stand in it ("=", and what OneLine
+// replaces) becomes "_" or "?", and the label gets "~" and a digest of the whole mount point, so
+// that "/a=b" and "/a_b", or names differing only in bytes that are not UTF-8, stay apart.
 std::string PerfLabel(const SurveyedDrive& drive) {
-  std::string label = "'";
-  for (const char c : OneLine(drive.mountPoint)) {
+  const std::string shown = OneLine(drive.mountPoint);
+  std::string label;
+  for (const char c : shown) {
     if (c == '\'')
       label += "''";
     else
       label += c == '=' ? '_' : c;
   }
-  return label + "'";
+  if (shown != drive.mountPoint || shown.find('=') != std::string::npos) label += "~" + HexOf(Digest(drive.mountPoint));
+  return label;
+}
+
+// The drives' labels, each once: a label met again (two mounts at one path, or a mount point that
+// reads as another's replaced form) gets "~2", "~3", ... in the order of the drives.
+std::vector<std::string> PerfLabels(const DriveSurvey& survey) {
+  std::vector<std::string> labels;
+  std::unordered_set<std::string> taken;
+  for (const SurveyedDrive& drive : survey.rows) {
+    std::string label = drive.Measurable() ? PerfLabel(drive) : std::string();
+    for (int n = 2; !label.empty() && !taken.insert(label).second; ++n)
+      label = PerfLabel(drive) + "~" + std::to_string(n);
+    labels.push_back(std::move(label));
+  }
+  return labels;
 }
 
 // The byte count at which a level of the total is reached.
@@ -54,12 +88,13 @@ std::int64_t LevelBytes(std::int64_t total, int level) {
 
 std::string PerfData(const DriveSurvey& survey, std::span<const CheckLevels> levels) {
   std::string data;
+  const std::vector<std::string> labels = PerfLabels(survey);
   for (std::size_t i = 0; i < survey.rows.size(); ++i) {
     const SurveyedDrive& drive = survey.rows[i];
     if (!drive.Measurable()) continue;
     const std::int64_t total = drive.bytes->total;
     data += data.empty() ? " | " : " ";
-    data += PerfLabel(drive) + "=" + std::to_string(drive.bytes->Used()) + "B;" +
+    data += "'" + labels[i] + "'=" + std::to_string(drive.bytes->Used()) + "B;" +
             std::to_string(LevelBytes(total, levels[i].warning)) + ";" +
             std::to_string(LevelBytes(total, levels[i].critical)) + ";0;" + std::to_string(total);
   }

@@ -245,7 +245,7 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
 std::string FormatRecords(const DriveSurvey& survey) {
   std::string out;
   for (const SurveyedDrive& drive : survey.rows)
-    if (drive.letter != '\0') out.append(DriveRecordOf(drive)).push_back('\n');
+    if (drive.letter != '\0') out.append(SafeText(DriveRecordOf(drive))).push_back('\n');
   return out;
 }
 
@@ -260,7 +260,7 @@ std::string FormatJson(const DriveSurvey& survey, const std::vector<std::string_
       {"usedBytes", totals.Used()},          {"usedPercent", survey.fixedTotals.utilizationPercent}};
   if (!HistoryStatus().empty()) document["history"] = HistoryStatus();
   // Texts taken from the system that are not UTF-8 get the replacement character.
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return JsonWithControlsEscaped(document.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 }  // namespace quarvelin

@@ -28,10 +28,10 @@ struct TableStyle {
 // table, the mount point and label columns are shortened in the middle; when that is not enough,
 // the least needed columns are left out (Kind, then File system), so that no line wraps.
 std::string FormatTable(const DriveSurvey& survey, const TableStyle& style);
-// The drive records, one a line.
+// The drive records, one a line; what a terminal would act on in their texts is "?", as in the table.
 std::string FormatRecords(const DriveSurvey& survey);
 // One JSON object: "drives" (an object per drive, with the chosen columns' keys or all of them)
-// and "fixedTotals", with a line end.
+// and "fixedTotals", with a line end. Controls and bidirectional marks in texts are JSON escapes.
 std::string FormatJson(const DriveSurvey& survey, const std::vector<std::string_view>& columns = {});
 
 // The text shortened in the middle to at most width terminal columns ("/srv/ve...ng/name").

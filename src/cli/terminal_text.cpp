@@ -99,6 +99,25 @@ std::string SafeText(std::string_view text, TextUse use) {
   return safe;
 }
 
+std::string JsonWithControlsEscaped(std::string_view json) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(json.size());
+  while (!json.empty()) {
+    const std::size_t length = StepOf(json);
+    const char32_t code = CodeOf(json.substr(0, length));
+    // Below DEL only the C0 controls are unsafe, and a JSON writer never leaves those raw in a string.
+    if (code >= 0x7F && Utf8Length(json) != 0 && IsUnsafe(code, TextUse::kTerminal)) {
+      escaped.append("\\u");
+      for (int shift = 12; shift >= 0; shift -= 4) escaped.push_back(kHex[(code >> shift) & 0xF]);
+    } else {
+      escaped.append(json.substr(0, length));
+    }
+    json.remove_prefix(length);
+  }
+  return escaped;
+}
+
 std::size_t CellWidth(std::string_view text) {
   std::size_t cells = 0;
   while (!text.empty()) {

@@ -20,6 +20,11 @@ enum class TextUse {
 // byte that is not part of valid UTF-8 become "?", as df writes them; the rest stays as it is.
 std::string SafeText(std::string_view text, TextUse use = TextUse::kTerminal);
 
+// A JSON text (valid UTF-8, as a JSON writer makes it) with each character SafeText replaces that
+// JSON leaves raw (DEL, C1 and bidirectional controls) written as a JSON escape (backslash, u, four hex digits), as
+// JSON writes the C0 controls: what a reader parses stays the same, a terminal acts on none of it.
+std::string JsonWithControlsEscaped(std::string_view json);
+
 // The cells a terminal gives a safe text: two for East Asian wide characters, none for combining marks.
 std::size_t CellWidth(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include "cli/drive_view.h"
 #include "cli/human_size.h"
+#include "cli/terminal_text.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -53,7 +54,7 @@ struct Line {
 
 void CollectLines(const UsageNode& node, int level, std::uint64_t used, SizeUnits units, std::vector<Line>& lines) {
   const std::string indent(static_cast<std::size_t>(level) * 2, ' ');
-  const std::string name = level == 0 ? EscapedName(node.path) : ShownName(node.entry);
+  const std::string name = SafeText(level == 0 ? EscapedName(node.path) : ShownName(node.entry));
   lines.push_back({SizeOf(node.entry.totals.bytes, units), UsageShareText(node.entry.totals.bytes, used),
                    GroupThousands(std::to_string(node.entry.totals.files)), indent + name});
   for (const UsageNode& child : node.children) CollectLines(child, level + 1, used, units, lines);
@@ -124,7 +125,7 @@ std::string FormatUsageTable(const UsageReport& report, const UsageTableStyle& s
     text += style.width > fixed ? ShortenedInTheMiddle(line.name, style.width - fixed) : line.name;
     text += '\n';
   }
-  return text + UsageClosingLine(report.progress, report.drive.mountPoint) + "\n";
+  return text + SafeText(UsageClosingLine(report.progress, report.drive.mountPoint)) + "\n";
 }
 
 std::string FormatUsageJson(const UsageReport& report) {
@@ -135,7 +136,7 @@ std::string FormatUsageJson(const UsageReport& report) {
   json["unreadableFolders"] = report.progress.unreadableFolders;
   json["leftOutMounts"] = report.progress.otherDrives;
   json["root"] = report.progress.state == ScanProgress::State::kRootFailed ? Json() : EntryJson(report.root, true);
-  return json.dump(2) + "\n";
+  return JsonWithControlsEscaped(json.dump(2)) + "\n";
 }
 
 }  // namespace quarvelin

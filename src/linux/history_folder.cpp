@@ -66,7 +66,9 @@ std::string PreparePrivateFolder(const std::string& folder) {
 std::string CheckOwnFile(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? std::string() : Failed("read", path);
-  if (!S_ISREG(status.st_mode)) return "'" + path + "' is not a plain file (a symbolic link is not followed)";
+  if (S_ISLNK(status.st_mode)) return "'" + path + "' is not a plain file (a symbolic link is not followed)";
+  if (S_ISDIR(status.st_mode)) return "'" + path + "' is a folder, not a plain file";
+  if (!S_ISREG(status.st_mode)) return "'" + path + "' is not a plain file";
   if (status.st_uid != ::geteuid() || (status.st_mode & 022) != 0 || status.st_nlink != 1) {
     return "'" + path + "' is not this user's own file";
   }

@@ -1,5 +1,6 @@
 #include "linux/sqlite_drive_history.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/unique_fd.h"
 #include "linux/history_folder.h"
 
 namespace quarvelin {
@@ -99,6 +101,18 @@ class WriteTransaction {
   bool done_ = false;
 };
 
+// Copies of damaged files kept within one second before moving another aside is given up.
+constexpr int kMostAsideCopies = 1000;
+
+// Renames from to to where nothing is at to; false (errno EEXIST) where something is.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system that cannot rename without replacing: a new link to a name taken fails instead.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  return ::unlink(from.c_str()) == 0;
+}
+
 std::string UtcStamp(std::int64_t time) {
   const auto seconds = static_cast<std::time_t>(time);
   std::tm parts{};
@@ -175,6 +189,9 @@ SqlResult SqliteDriveHistory::Open() {
   if (const std::string refused = PreparePrivateFolder(folder_); !refused.empty()) return {SQLITE_CANTOPEN, refused};
   const std::string path = FilePath();
   if (const std::string refused = CheckOwnFile(path); !refused.empty()) return {SQLITE_CANTOPEN, refused};
+  // SQLite would make a new file readable by all (0644 less the umask); its -wal and -shm take the
+  // file's mode. Where this cannot make it, SQLite's own open says why.
+  const UniqueFd made(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   sqlite3* raw = nullptr;
   const int code =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -261,16 +278,22 @@ bool SqliteDriveHistory::Handle(const SqlResult& result) {
 }
 
 // Renames the damaged file (and its write-ahead log) with the time in the name, so that a new one
-// is started and the old one is kept for whoever wants to look into it.
+// is started and the old one is kept for whoever wants to look into it. A name already taken (a
+// file damaged again within the second, by this program or another) is never written over: the
+// name gets "-2", "-3", ...
 bool SqliteDriveHistory::MoveAside() {
   db_.reset();
   const std::string path = FilePath();
-  const std::string aside = path + ".damaged-" + UtcStamp(clock_());
-  if (::rename(path.c_str(), aside.c_str()) != 0) {
-    Pause("cannot move the damaged '" + path + "' aside: " + std::strerror(errno));
-    return false;
+  const std::string stamped = path + ".damaged-" + UtcStamp(clock_());
+  std::string aside = stamped;
+  for (int n = 2; !MoveWithoutReplacing(path, aside); ++n) {
+    if (errno != EEXIST || n > kMostAsideCopies) {
+      Pause("cannot move the damaged '" + path + "' aside: " + std::strerror(errno));
+      return false;
+    }
+    aside = stamped + "-" + std::to_string(n);
   }
-  ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+  MoveWithoutReplacing(path + "-wal", aside + "-wal");
   ::unlink((path + "-shm").c_str());
   notice_ = "The drive history was damaged; it was moved to '" + aside + "' and a new one was started";
   return true;

@@ -15,9 +15,12 @@ namespace quarvelin {
 // and minute is kept, whoever writes it. Minute samples older than two days are folded into hourly
 // ones (their mean), which are kept for 400 days.
 //
-// A damaged file, or one that is no database, is moved aside (its name gets ".damaged-<UTC time>")
-// and a new one started. A full disk, a read-only folder or a folder or file that is not the
-// user's own pauses the history; every later call tries again. Each change is said once.
+// The file, its -wal and its -shm are made for the user alone (0600), as the folder is (0700).
+//
+// A damaged file, or one that is no database, is moved aside (its name gets ".damaged-<UTC time>",
+// then "-2", "-3", ... where that name is taken) and a new one started. A full disk, a read-only
+// folder or a folder or file that is not the user's own pauses the history; every later call tries
+// again. Each change is said once.
 class SqliteDriveHistory final : public DriveHistory {
  public:
   using Clock = std::function<std::int64_t()>;

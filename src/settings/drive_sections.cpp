@@ -1,7 +1,7 @@
 #include "settings/drive_sections.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "settings/setting_declarations.h"
 
@@ -37,10 +37,30 @@ SectionCase SectionCaseOf(std::string_view key) {
   return IdentityOfKey(key).uuid.empty() ? SectionCase::kExact : SectionCase::kIgnored;
 }
 
-std::optional<int> StoredLevel(const ProfileFile& file, std::string_view section, SectionCase sectionCase) {
-  const auto level = file.FindInteger(section, kDriveWarningLevel.key, sectionCase);
+// A level as a drive's section holds it: nothing where it is missing, no integer or out of range.
+std::optional<int> LevelIn(std::optional<std::int32_t> level) {
   if (!level || *level != kDriveWarningLevel.Clamp(*level)) return std::nullopt;
   return *level;
+}
+
+// Each drive's first section (the one that counts), found in one pass over the file. Valid until
+// the file is written.
+using FirstDriveSections = std::map<std::string, ProfileSection, std::less<>>;
+
+FirstDriveSections FirstDriveSectionsIn(const ProfileFile& file) {
+  FirstDriveSections sections;
+  for (const ProfileSection& section : file.Sections())
+    if (auto key = DriveKeyOfSection(section.name)) sections.try_emplace(std::move(*key), section);
+  return sections;
+}
+
+DrivePreference PreferenceIn(const ProfileSection& section) {
+  return {LevelIn(ProfileFile::FindSectionInteger(section, kDriveWarningLevel.key)),
+          ProfileFile::FindSectionInteger(section, kDriveHidden.key).value_or(0) != 0};
+}
+
+std::optional<int> StoredLevel(const ProfileFile& file, std::string_view section, SectionCase sectionCase) {
+  return LevelIn(file.FindInteger(section, kDriveWarningLevel.key, sectionCase));
 }
 
 bool StoredHidden(const ProfileFile& file, std::string_view section, SectionCase sectionCase) {
@@ -65,7 +85,8 @@ std::optional<std::string> DriveSectionName(std::string_view key) {
 
 std::optional<std::string> DriveKeyOfSection(std::string_view sectionName) {
   const std::size_t prefix = kDriveSectionPrefix.size();
-  if (StartsWithIgnoringCase(sectionName, std::string(kDriveSectionPrefix).append(kUuidKeyPrefix))) {
+  if (StartsWithIgnoringCase(sectionName, kDriveSectionPrefix) &&
+      StartsWithIgnoringCase(sectionName.substr(prefix), kUuidKeyPrefix)) {
     const std::string_view uuid = sectionName.substr(prefix + kUuidKeyPrefix.size());
     if (!StorableUuid(uuid)) return std::nullopt;
     return DriveKey({uuid, {}});
@@ -78,22 +99,26 @@ std::optional<std::string> DriveKeyOfSection(std::string_view sectionName) {
 
 DrivePreferences DrivePreferencesIn(const ProfileFile& file) {
   DrivePreferences drives;
-  std::set<std::string, std::less<>> seen;
-  for (const std::string_view name : file.SectionNames()) {
-    const auto key = DriveKeyOfSection(name);
-    if (!key || !seen.insert(*key).second) continue;
-    const SectionCase sectionCase = SectionCaseOf(*key);
-    const DriveIdentity drive = IdentityOfKey(*key);
-    drives.SetOwnLevel(drive, StoredLevel(file, name, sectionCase));
-    drives.SetHidden(drive, StoredHidden(file, name, sectionCase));
+  for (const auto& [key, section] : FirstDriveSectionsIn(file)) {
+    const DrivePreference preference = PreferenceIn(section);
+    const DriveIdentity drive = IdentityOfKey(key);
+    drives.SetOwnLevel(drive, preference.warningLevel);
+    drives.SetHidden(drive, preference.hidden);
   }
   return drives;
 }
 
+// Drives whose file reads as their preferences cost a look-up in one pass over the file; only a
+// changed drive's edits go through the file's text again.
 void WriteDrivePreferences(ProfileFile& file, const DrivePreferences& drives) {
-  drives.ForEach([&file](std::string_view key, const DrivePreference& preference) {
+  std::optional<FirstDriveSections> stored;
+  drives.ForEach([&file, &stored](std::string_view key, const DrivePreference& preference) {
     const auto section = DriveSectionName(key);
     if (!section) return;
+    if (!stored) stored = FirstDriveSectionsIn(file);
+    const auto found = stored->find(key);
+    if ((found != stored->end() ? PreferenceIn(found->second) : DrivePreference{}) == preference) return;
+    stored.reset();  // the edits below move the text the sections point into
     const SectionCase sectionCase = SectionCaseOf(key);
     if (StoredLevel(file, *section, sectionCase) != preference.warningLevel) {
       if (preference.warningLevel)

@@ -25,6 +25,12 @@ std::optional<std::int32_t> ProfileFile::FindInteger(std::string_view section, s
   return ParseProfileInteger(*text);
 }
 
+std::optional<std::int32_t> ProfileFile::FindSectionInteger(const ProfileSection& section, std::string_view key) {
+  const auto text = FindSectionValue(section.lines, key);
+  if (!text) return std::nullopt;
+  return ParseProfileInteger(*text);
+}
+
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
                                SectionCase sectionCase) {
   text_ = WithProfileValue(text_, section, key, std::to_string(value), sectionCase);

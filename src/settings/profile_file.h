@@ -31,6 +31,10 @@ class ProfileFile {
                  EmptiedSection emptied = EmptiedSection::kDropped);
   // The names of the sections, in the file's order; valid until the next write.
   std::vector<std::string_view> SectionNames() const { return ProfileSectionNames(text_); }
+  // The sections with their lines, in the file's order; valid until the next write.
+  std::vector<ProfileSection> Sections() const { return ProfileSections(text_); }
+  // The integer value of key among a section's lines (from Sections), as FindInteger reads it.
+  static std::optional<std::int32_t> FindSectionInteger(const ProfileSection& section, std::string_view key);
   // Replaces the file with the text as edited. Throws std::runtime_error "Unable to write to <path>"
   // on failure, when the file is left as it was; when a failure left it changed (a rewrite in place
   // stopped half-way), the message says so.

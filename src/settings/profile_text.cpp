@@ -31,8 +31,9 @@ struct Line {
 // CRLF file that lost its last LF reads as it did before.
 class LineScanner {
  public:
-  explicit LineScanner(std::string_view text) : text_(text) {
-    if (text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+  // A text's byte order mark is skipped; a part from within a text (wholeText false) has none.
+  explicit LineScanner(std::string_view text, bool wholeText = true) : text_(text) {
+    if (wholeText && text_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
   }
 
   std::size_t Position() const { return pos_; }
@@ -206,6 +207,36 @@ std::vector<std::string_view> ProfileSectionNames(std::string_view text) {
   while (lines.Next(line))
     if (const auto name = SectionName(line.content)) names.push_back(*name);
   return names;
+}
+
+std::vector<ProfileSection> ProfileSections(std::string_view text) {
+  std::vector<ProfileSection> sections;
+  LineScanner lines(text);
+  Line line;
+  std::size_t lineStart = lines.Position();
+  // The last section found ends where the next header starts.
+  const auto closeLast = [&](std::size_t end) {
+    if (sections.empty()) return;
+    const auto start = static_cast<std::size_t>(sections.back().lines.data() - text.data());
+    sections.back().lines = text.substr(start, end - start);
+  };
+  for (; lines.Next(line); lineStart = line.next) {
+    const auto name = SectionName(line.content);
+    if (!name) continue;
+    closeLast(lineStart);
+    sections.push_back({*name, text.substr(line.next, 0)});
+  }
+  closeLast(text.size());
+  return sections;
+}
+
+std::optional<std::string_view> FindSectionValue(std::string_view lines, std::string_view key) {
+  LineScanner scanner(lines, false);
+  Line line;
+  while (scanner.Next(line))
+    if (const auto keyLine = ParseKeyLine(line.content); keyLine && EqualsIgnoringCase(keyLine->key, key))
+      return keyLine->value;
+  return std::nullopt;
 }
 
 }  // namespace quarvelin

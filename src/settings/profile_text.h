@@ -40,4 +40,15 @@ std::string WithoutProfileKey(std::string_view text, std::string_view section, s
 // The names of the file's sections in their order, without the blanks around them, repeats included.
 std::vector<std::string_view> ProfileSectionNames(std::string_view text);
 
+// A section as one pass over the text finds it: its name (as ProfileSectionNames gives it) and its
+// lines, from the one after its header up to the next header.
+struct ProfileSection {
+  std::string_view name;
+  std::string_view lines;
+};
+// The file's sections in their order, repeats included.
+std::vector<ProfileSection> ProfileSections(std::string_view text);
+// The value of key among one section's lines, as FindProfileValue reads it from that section.
+std::optional<std::string_view> FindSectionValue(std::string_view lines, std::string_view key);
+
 }  // namespace quarvelin

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,58 @@ TEST(HistoryFaultsTest, ADamagedFileIsMovedAsideWithTheTimeAndANewOneStarted) {
     EXPECT_EQ(history.TakeNotice(), "") << "said once";
     EXPECT_EQ(history.Samples("uuid:a", 0).size(), 2u);
   }
+}
+
+void WriteNoDatabase(const HistoryStore& store, char filler) {
+  std::filesystem::create_directories(store.Folder());
+  chmod(store.Folder().c_str(), 0700);
+  for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(store.File() + end);
+  std::ofstream(store.File()) << std::string(8192, filler);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(HistoryFaultsTest, FilesDamagedWithinOneSecondAreEachKeptUnderANameOfTheirOwn) {
+  HistoryStore store;
+  store.now = 1'800'000'000;  // 2027-01-15T08:00:00Z
+  const std::string stamped = store.File() + ".damaged-20270115T080000Z";
+  const std::string asides[] = {stamped, stamped + "-2", stamped + "-3"};
+  const char fillers[] = {'x', 'y', 'z'};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    WriteNoDatabase(store, fillers[round]);
+    auto history = store.Another();
+    RecordOne(*history, "uuid:a", 5);
+    EXPECT_EQ(history->TakeNotice(),
+              "The drive history was damaged; it was moved to '" + asides[round] + "' and a new one was started");
+    EXPECT_EQ(history->Status(), "");
+  }
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(Contents(asides[round]), std::string(8192, fillers[round])) << "no copy written over";
+}
+
+TEST(HistoryFaultsTest, TheFileItsLogAndItsSharedMemoryAreTheUsersAlone) {
+  const mode_t before = umask(022);
+  HistoryStore store;
+  RecordOne(store.History(), "uuid:a", 5);
+  umask(before);
+  ASSERT_EQ(store.History().Status(), "");
+  for (const char* end : {"", "-wal", "-shm"}) {
+    struct stat status {};
+    ASSERT_EQ(stat((store.File() + end).c_str(), &status), 0) << end;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << end;
+  }
+}
+
+TEST(HistoryFaultsTest, AFolderInTheFilesPlaceIsSaidToBeOne) {
+  HistoryStore store;
+  std::filesystem::create_directories(store.File());
+  chmod(store.Folder().c_str(), 0700);
+  RecordOne(store.History(), "uuid:a", 1);
+  EXPECT_EQ(store.History().Status(), "unavailable: '" + store.File() + "' is a folder, not a plain file");
 }
 
 TEST(HistoryFaultsTest, AFullDiskPausesTheHistoryUntilThereIsRoomAgain) {

@@ -203,6 +203,29 @@ TEST(DriveView, JsonOfNoDrivesAndOfTextsThatAreNotUtf8) {
   EXPECT_EQ(json["drives"][0]["mountPoint"], "/\"q\"\\");
 }
 
+// U+009B (CSI), U+202E (right-to-left override), DEL, ESC and a byte that is not UTF-8.
+constexpr std::string_view kHostile =
+    "/mnt/c1\xc2\x9b"
+    "2J\xe2\x80\xae"
+    "rtl\x7f\x1b\xff";
+
+TEST(DriveView, RecordsAndJsonNeverPrintAControlOrBidirectionalMarkRaw) {
+  const std::string hostile(kHostile);
+  ScriptedDriveSystem machine{At({'C', kDriveFixed, kEntryFound, kMiB, kMiB, hostile, "ext4", 1}, hostile)};
+  const DriveSurvey survey = SurveyDrives(machine, false);
+  EXPECT_EQ(FormatRecords(survey), "C:,3,/mnt/c1?2J?rtl???,ext4,0000-0001,1024,1024,100\n");
+
+  const std::string json = FormatJson(survey);
+  for (const std::string_view raw : {"\xc2\x9b", "\xe2\x80\xae", "\x7f", "\x1b"})
+    EXPECT_EQ(json.find(raw), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/mnt/c1\\u009b2J\\u202ertl\\u007f\\u001b\xef\xbf\xbd\""), std::string::npos) << json;
+  EXPECT_EQ(nlohmann::json::parse(json)["drives"][0]["mountPoint"],
+            "/mnt/c1\xc2\x9b"
+            "2J\xe2\x80\xae"
+            "rtl\x7f\x1b\xef\xbf\xbd")
+      << "the data a reader parses stays the same";
+}
+
 TEST(DriveView, FixedTotalsFollowTheWindowsRule) {
   // Only records whose type code is exactly "3" count: not an unreachable fixed drive ("-3").
   ScriptedDriveSystem machine{

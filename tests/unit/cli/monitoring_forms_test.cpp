@@ -75,7 +75,7 @@ TEST(CheckDrives, PerformanceDataGivesUsedBytesLevelsAndTotal) {
   // values are in bytes; unmeasured drives have no figures.
   EXPECT_EQ(data,
             "'/'=52428800B;83886080;94371840;0;104857600 "
-            "'/it''s_here'=78643200B;83886080;94371840;0;104857600\n");
+            "'/it''s_here~f063db3e'=78643200B;83886080;94371840;0;104857600\n");
 }
 
 TEST(CheckDrives, HostileMountPointsCannotMoveThePerfDataOrTheTerminal) {
@@ -89,8 +89,28 @@ TEST(CheckDrives, HostileMountPointsCannotMoveThePerfDataOrTheTerminal) {
   const CheckReport report = CheckDrives(SurveyDrives(machine, false), 80, 90);
   EXPECT_EQ(report.text,
             "DRIVES CRITICAL - C: /x/pipe?x 97% used, D: /c1?2J??x? 97% used | "
-            "'/x/pipe?x'=101711872B;83886080;94371840;0;104857600 "
-            "'/c1?2J??x?'=101711872B;83886080;94371840;0;104857600\n");
+            "'/x/pipe?x~d9c3a197'=101711872B;83886080;94371840;0;104857600 "
+            "'/c1?2J??x?~a2c4bb88'=101711872B;83886080;94371840;0;104857600\n");
+}
+
+// Labels of the names that clash once "=" or a byte that cannot stand in a label is replaced. The
+// digest after "~" keeps each drive's label the same from run to run.
+TEST(CheckDrives, EveryDriveHasALabelOfItsOwn) {
+  ScriptedDriveSystem machine{
+      At({'C', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup_a"),
+      At({'D', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup=a"),
+      At({'E', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup\xff"),
+      At({'F', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup\xfe"),
+      At({'G', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup_a~2d195183"),
+      At({'H', kDriveFixed, kEntryFound, 100 * kMiB, 50 * kMiB, "", "ext4"}, "/mnt/dup_a"),
+  };
+  const std::string text = CheckDrives(SurveyDrives(machine, false), 80, 90).text;
+  std::vector<std::string> labels;
+  for (std::size_t at = text.find(" '"); at != std::string::npos; at = text.find(" '", at + 1))
+    labels.push_back(text.substr(at + 1, text.find("'=", at) - at));
+  EXPECT_EQ(labels, (std::vector<std::string>{"'/mnt/dup_a'", "'/mnt/dup_a~2d195183'", "'/mnt/dup?~94d05796'",
+                                              "'/mnt/dup?~95d05929'", "'/mnt/dup_a~2d195183~2'", "'/mnt/dup_a~2'"}))
+      << text;
 }
 
 TEST(CheckDrives, UnknownNamesTheReasonOnOneLine) {

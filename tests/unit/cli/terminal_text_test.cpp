@@ -41,6 +41,16 @@ TEST(SafeText, WhatATerminalOrAMonitoringCoreWouldActOnBecomesAQuestionMark) {
   }
 }
 
+TEST(JsonWithControlsEscaped, WhatJsonLeavesRawAndATerminalActsOnBecomesAnEscape) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a": "plain \u001b é 漢 \"q\""})", R"({"a": "plain \u001b é 漢 \"q\""})"},
+      {"{\"a\": \"del\x7f c1\xc2\x85\xc2\x9b bidi\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9\"}",
+       R"({"a": "del\u007f c1\u0085\u009b bidi\u202a\u202e\u2066\u2069"})"},
+      {"{\n  \"a\": 1\n}", "{\n  \"a\": 1\n}"},  // the layout's line ends stay
+  };
+  for (const auto& [json, escaped] : cases) EXPECT_EQ(JsonWithControlsEscaped(json), escaped) << json;
+}
+
 TEST(CellWidth, WideCharactersTakeTwoCellsAndMarksNone) {
   const struct {
     std::string text;

@@ -113,6 +113,30 @@ TEST(UsageReport, NamesAreShownEscapedWhereNotText) {
   for (const auto& [name, shown] : cases) EXPECT_EQ(EscapedName(name), shown);
 }
 
+TEST(UsageReport, ControlsAndBidirectionalMarksNeverReachTheTerminalRaw) {
+  // U+009B (CSI) and U+202E (right-to-left override) are valid UTF-8, so escaping bytes lets them pass.
+  const std::string hostile =
+      "c1\xc2\x9b"
+      "2J\xe2\x80\xae"
+      "rtl";
+  testing::ScriptedUsageScan scan;
+  scan.progress.state = ScanProgress::State::kStalled;
+  scan.progress.stalledPath = "/srv/" + hostile;
+  scan.listings[0] = {Entry(UsageEntryKind::kFolder, "/srv", 1000, 2, 0, kHasEntries),
+                      {Entry(UsageEntryKind::kFile, hostile, 1000, 1)}};
+  const UsageReport report{{"D:", "/srv", 2000}, scan.progress, PrunedUsageTree(scan, "/srv", 1, [] { return true; })};
+  const std::string table = FormatUsageTable(report, {});
+  const std::string json = FormatUsageJson(report);
+  for (const std::string_view raw : {"\xc2\x9b", "\xe2\x80\xae"}) {
+    EXPECT_EQ(table.find(raw), std::string::npos) << table;
+    EXPECT_EQ(json.find(raw), std::string::npos) << json;
+  }
+  EXPECT_NE(table.find("  c1?2J?rtl\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("stopped answering at /srv/c1?2J?rtl;"), std::string::npos) << table;
+  EXPECT_NE(json.find(R"("c1\u009b2J\u202ertl")"), std::string::npos) << json;
+  EXPECT_EQ(nlohmann::json::parse(json)["root"]["children"][0]["name"], hostile) << "a reader parses the same name";
+}
+
 TEST(UsageReport, SizesAsTheWindowWritesThem) {
   EXPECT_EQ(UsageSizeText(1), "1 byte");
   EXPECT_EQ(UsageSizeText(1000), "1 000 bytes");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quarvelin {
 namespace {
@@ -128,6 +131,30 @@ TEST(WithProfileValue, WrittenValueIsFoundAgainEverywhere) {
     const std::string once = WithProfileValue(text, "Options", "Details", "5");
     EXPECT_EQ(FindProfileValue(once, "Options", "Details"), "5") << text.size();
     EXPECT_EQ(WithProfileValue(once, "Options", "Details", "5"), once) << text.size();
+  }
+}
+
+// One pass over the sections reads each section's keys as a look-up of that section in the whole
+// text does: byte order mark, CRLF, lone CR, blanks, comments, repeated keys, a header without "]".
+TEST(ProfileSections, ReadEachSectionAsFindProfileValueDoes) {
+  const std::string texts[] = {
+      "\xEF\xBB\xBF[A]\r\nk=1\r\nK = 2\r\n\r\n[b]\rk=3\r; k=4\r[ C ]\nx=5\n",
+      "k=0\n[A]\nk\n=7\n  k  =  8  \n[B\nk=9",
+      "[A]\n[B]\nk=1\n[A]\nk=2\n[]\nk=3",
+      "[A]",
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> seen;
+    for (const ProfileSection& section : ProfileSections(text)) {
+      const std::string name(section.name);
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+      seen.push_back(name);
+      for (const char* key : {"k", "K", "x", "=7"})
+        EXPECT_EQ(FindSectionValue(section.lines, key), FindProfileValue(text, name, key, SectionCase::kExact))
+            << text << " [" << name << "] " << key;
+    }
+    const std::vector<std::string_view> names = ProfileSectionNames(text);
+    EXPECT_EQ(seen.size(), std::set<std::string_view>(names.begin(), names.end()).size());
   }
 }
 
