@@ -20,7 +20,7 @@ TreemapColours::TreemapColours(const QPalette& palette)
   for (std::size_t depth = 0; depth < kHues; ++depth) {
     const int hue = kHueOfDepth[depth];
     files[depth] = dark ? Shade(hue, 90, 62, true) : Shade(hue, 150, 200, false);
-    folders[depth] = dark ? Shade(hue, 35, 40, true) : Shade(hue, 60, 228, false);
+    folders[depth] = dark ? Shade(hue, 45, 42, true) : Shade(hue, 90, 222, false);
   }
 }
 

@@ -190,6 +190,7 @@ void UsageWindow::ShowListings() {
   for (const std::uint32_t id : watched_)
     if (!model_->Shows(id)) scan_->Unwatch(id);
   std::erase_if(watched_, [this](std::uint32_t id) { return !model_->Shows(id); });
+  ShowMapListings();
 }
 
 void UsageWindow::ShowProgress() {

@@ -81,6 +81,8 @@ class UsageWindow final : public QWidget {
   QWidget* BuildViews();
   QMenuBar* BuildMenuBar();
   void ShowInTree(const QModelIndex& folder);
+  std::vector<QPersistentModelIndex> MapFoldersWanted();
+  void ShowMapListings();
   void FollowClosedFolder(const QModelIndex& folder);
   void Watch(const QModelIndex& index);
   void Unwatch(const QModelIndex& index);
@@ -101,6 +103,8 @@ class UsageWindow final : public QWidget {
   std::vector<QPersistentModelIndex> openFolders_;
   std::vector<std::uint32_t> watched_;
   TreemapView* map_ = nullptr;
+  // Folders the treemap shows nested without their being open in the tree.
+  std::vector<QPersistentModelIndex> mapFolders_;
   UsageColumns* columns_ = nullptr;
   QAction* treemapShown_ = nullptr;
   UsageViewMemory memory_;

@@ -116,6 +116,26 @@ TEST_F(UsageViewsTest, TheTreemapPicturesTheFolderAndNestsOpenFolders) {
   QToolTip::hideText();
 }
 
+TEST_F(UsageViewsTest, TheTreemapNestsItsLargeFoldersWithoutOpeningThemInTheTree) {
+  SendRoot();
+  const QModelIndex user = Row(0, Model().RootIndex());
+  EXPECT_TRUE(Scan().watched.contains(1));
+  Send(1, {Entry(UsageEntryKind::kFile, "photo", 40000, 1), Entry(UsageEntryKind::kFile, "song", 20000, 1)});
+  EXPECT_FALSE(window->Tree()->isExpanded(user));
+  ASSERT_EQ(Model().rowCount(user), 2);
+  EXPECT_TRUE(Map().TileRect(user).contains(Map().TileRect(Row(0, user))));
+  // Opened and closed in the tree, it stays nested in the treemap.
+  window->Tree()->expand(user);
+  window->Tree()->collapse(user);
+  Send(1, {Entry(UsageEntryKind::kFile, "photo", 40000, 1), Entry(UsageEntryKind::kFile, "song", 20000, 1)});
+  EXPECT_TRUE(Scan().watched.contains(1));
+  EXPECT_EQ(Model().rowCount(user), 2);
+  // Hidden, the treemap lets its folders go.
+  window->ShowTreemap(false);
+  EXPECT_FALSE(Scan().watched.contains(1));
+  EXPECT_EQ(Model().rowCount(user), 0);
+}
+
 TEST_F(UsageViewsTest, SelectingInOneSelectsInTheOther) {
   SendRoot();
   const QModelIndex root = Model().RootIndex();
