@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,14 +78,22 @@ std::vector<QRect> GridOf(int count) {
   return rects;
 }
 
-template <typename Work>
-double SecondsOf(int rounds, Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+// The thread's processor time per round, which other programs on a busy machine do not inflate.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A paint of the laid-out map (as after an expose); "ms" per paint, "ratio" over the plain floor.
+template <typename Work>
+double SecondsOf(int rounds, Work work) {
+  const double start = ThreadSeconds();
+  for (int i = 0; i < rounds; ++i) work();
+  return (ThreadSeconds() - start) / rounds;
+}
+
+// A paint of the laid-out map (as after an expose); "ms" of processor time per paint, "ratio" over
+// the plain floor's.
 void BM_TreemapPaint10k(benchmark::State& state) {
   Scene scene;
   scene.Paint();
@@ -117,6 +125,7 @@ void BM_TreemapLayoutAndPaint10k(benchmark::State& state) {
   const double floor = SecondsOf(kRounds, [&] { PaintPlainRectangles(scene.image, plain); });
   state.counters["tiles"] = scene.map.TileCount();
   state.counters["ms"] = map * 1000;
+  state.counters["floor_ms"] = floor * 1000;
   state.counters["ratio"] = map / floor;
 }
 BENCHMARK(BM_TreemapLayoutAndPaint10k)->Unit(benchmark::kMillisecond);
