@@ -13,9 +13,11 @@ namespace quarvelin {
 namespace {
 
 constexpr int kReadableNameCharacters = 18;
-constexpr int kSmallestCharacters = 4;
-// The widest number the columns usually show, for their natural width before the rows come.
+// The widest number the columns usually show, for their natural width, and a short one, for the
+// narrowest they get.
 constexpr char kWidestNumber[] = "1 023.9 MB";
+constexpr char kShortNumber[] = "99.9 MB";
+constexpr int kCellMargins = 16;
 
 // The room a cell's text takes beside the text itself: its margins and, where it has one, its icon.
 int CellExtra(const QTreeView& tree, const QModelIndex& index) {
@@ -45,10 +47,12 @@ int UsageColumns::ReadableNameWidth() const {
   return kReadableNameCharacters * tree_.fontMetrics().averageCharWidth() + icon + 2 * tree_.indentation();
 }
 
-int UsageColumns::SmallestWidth() const { return kSmallestCharacters * tree_.fontMetrics().averageCharWidth() + 8; }
+int UsageColumns::SmallestWidth() const {
+  return tree_.fontMetrics().horizontalAdvance(QString::fromLatin1(kShortNumber)) + kCellMargins;
+}
 
 int UsageColumns::NaturalWidth(int column) const {
-  const int number = tree_.fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestNumber)) + 16;
+  const int number = tree_.fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestNumber)) + kCellMargins;
   return std::max(number, tree_.header()->sectionSizeHint(column));
 }
 

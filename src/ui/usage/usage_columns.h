@@ -8,7 +8,7 @@ class QTreeView;
 namespace quarvelin {
 
 // Keeps a tree's names readable however narrow its window: the other columns take their natural
-// width while there is room and give way first when there is not, down to a few characters each;
+// width while there is room and give way first when there is not, down to a short number each;
 // the name column keeps a readable width (a scroll bar shows the rest). A text cut short in a cell
 // or a heading shows whole in its hint.
 class UsageColumns final : public QObject {

@@ -20,6 +20,7 @@ namespace {
 // least room a folder needs to be one of them: each is listed again with every progress of the scan.
 constexpr std::size_t kMostMapFolders = 24;
 constexpr QSize kLeastMapFolderRoom(48, 32);
+constexpr int kSplitterUnit = 1000;
 
 // Whether folder is the index or one of the folders it is in.
 bool HoldsOrIs(const QModelIndex& folder, QModelIndex index) {
@@ -51,6 +52,7 @@ QWidget* UsageWindow::BuildViews() {
   // The tree keeps the larger part, so that names stay readable in a narrow window.
   views->setStretchFactor(0, 3);
   views->setStretchFactor(1, 2);
+  views->setSizes({3 * kSplitterUnit, 2 * kSplitterUnit});  // in proportion, whatever the window's width
   return views;
 }
 

@@ -217,10 +217,11 @@ TEST_F(UsageViewsTest, ANarrowWindowKeepsNamesReadableAndHintsWhatIsCut) {
     QApplication::processEvents();
     const QHeaderView* header = window->Tree()->header();
     EXPECT_GE(header->sectionSize(UsageTreeModel::kName), window->Columns()->ReadableNameWidth());
-    // The numbers gave way, each still a few characters wide.
+    // The numbers gave way, each still as wide as a short number.
     EXPECT_LT(header->sectionSize(UsageTreeModel::kApparentSize),
               header->sectionSizeHint(UsageTreeModel::kApparentSize));
-    for (int column = 1; column < header->count(); ++column) EXPECT_GE(header->sectionSize(column), 30);
+    const int shortNumber = window->Tree()->fontMetrics().horizontalAdvance(QStringLiteral("99.9 MB"));
+    for (int column = 1; column < header->count(); ++column) EXPECT_GT(header->sectionSize(column), shortNumber);
   }
   // A wide window gives the name the room the numbers leave.
   window->resize(1400, 400);
