@@ -25,8 +25,11 @@ void AskMenuAtCurrentRow(QTreeView& tree) {
 UsageWindow* OpenWindowOf(QWidget* mainWindow, const std::string& mountPoint) {
   if (mainWindow == nullptr) return nullptr;
   // A window closed a moment ago is hidden until it is deleted: it does not count.
-  for (UsageWindow* window : mainWindow->findChildren<UsageWindow*>(Qt::FindDirectChildrenOnly))
-    if (window->isVisible() && window->MountPoint() == mountPoint) return window;
+  // (dynamic_cast: the window class has no meta-object of its own for qobject_cast to tell it by.)
+  for (QObject* child : mainWindow->children())
+    if (auto* window = dynamic_cast<UsageWindow*>(child);
+        window && window->isVisible() && window->MountPoint() == mountPoint)
+      return window;
   return nullptr;
 }
 

@@ -288,6 +288,8 @@ TEST_F(UsageViewsTest, TheEntrysMenuComesByKeyFromTheTreeAndTheTreemap) {
 TEST(UsageWindowPerDrive, AskingAgainRaisesTheDrivesWindow) {
   testing::ScriptedUsageScanner scanner;
   QWidget main;
+  auto* otherWindow = new QWidget(&main, Qt::Window);  // another of the main window's windows
+  otherWindow->show();
   UsageWindow* first = OpenUsageWindow(&main, scanner, nullptr, "D: (/home)", "/home", kUsed);
   UsageWindow* again = OpenUsageWindow(&main, scanner, nullptr, "D: (/home)", "/home", kUsed);
   EXPECT_EQ(again, first);
