@@ -17,31 +17,31 @@
 namespace quarvelin {
 namespace {
 
-constexpr int kFolders = 100;
+constexpr std::uint32_t kFolders = 100;
 constexpr int kFilesEach = 99;
 constexpr QSize kMapSize(1280, 800);
 
-// A drive folder with 100 folders of 99 files, sizes spread over several orders of magnitude.
+// A drive folder with 100 folders of 99 files, their sizes spread log-normally (few tiny ones, so
+// that each file gets a rectangle of at least a pixel).
 void FillModel(UsageTreeModel& model) {
   std::mt19937_64 random(42);
   std::lognormal_distribution<double> size(14, 0.6);
   model.Reset("/data", 0);
   std::vector<UsageEntry> folders;
   std::vector<std::vector<UsageEntry>> files(kFolders);
-  for (int folder = 0; folder < kFolders; ++folder) {
+  for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
     UsageTotals totals;
     for (int file = 0; file < kFilesEach; ++file) {
       const auto bytes = static_cast<std::uint64_t>(size(random)) + 1;
       files[folder].push_back({UsageEntryKind::kFile, 0, 0, {bytes, bytes, 1}, "file-" + std::to_string(file)});
       totals += files[folder].back().totals;
     }
-    folders.push_back({UsageEntryKind::kFolder, kHasEntries, static_cast<std::uint32_t>(folder + 1), totals,
-                       "folder-" + std::to_string(folder)});
+    folders.push_back({UsageEntryKind::kFolder, kHasEntries, folder + 1, totals, "folder-" + std::to_string(folder)});
   }
   std::sort(folders.begin(), folders.end(),
             [](const UsageEntry& a, const UsageEntry& b) { return a.totals.bytes > b.totals.bytes; });
   model.SetListing(0, folders);
-  for (int folder = 0; folder < kFolders; ++folder) model.SetListing(folder + 1, files[folder]);
+  for (std::uint32_t folder = 0; folder < kFolders; ++folder) model.SetListing(folder + 1, files[folder]);
 }
 
 struct Scene {
