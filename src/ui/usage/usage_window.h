@@ -15,7 +15,6 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class QPushButton;
-class QSplitter;
 class QSocketNotifier;
 class QTimer;
 class QTreeView;
@@ -39,7 +38,7 @@ struct UsageViewMemory {
 // double click opens a folder in the file manager, Ctrl+C copies an entry's path, F5 scans again,
 // Esc closes, Shift+F10 or the Menu key opens the entry's menu. Beside the tree a treemap pictures
 // the folder it shows (View > Treemap, remembered); the two share the selection. It holds only the
-// listings of the folders that are open.
+// listings of the folders that are open and of those the treemap shows nested.
 class UsageWindow final : public QWidget {
  public:
   struct Drive {
