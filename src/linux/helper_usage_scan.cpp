@@ -11,6 +11,8 @@ namespace {
 
 // Larger than any message the helper sends (listings are bounded).
 constexpr std::size_t kMostAnswerBytes = 256 * 1024;
+// How long the end waits for a killed helper to be gone, so that it does not stay a zombie.
+constexpr auto kReapLimit = std::chrono::milliseconds(20);
 
 // Helpers killed with their scans that had not ended yet (one held by a dead drive ends only when
 // the drive lets it go): reaped later, so that none stays a zombie.
@@ -25,8 +27,11 @@ void ReapLeftBehind() {
 }  // namespace
 
 HelperUsageScan::~HelperUsageScan() {
+  // A killed helper dies at once unless a drive that stopped answering holds it: that one is not
+  // waited for.
+  const bool held = progress_.state == ScanProgress::State::kStalled;
   const pid_t pid = helper_.Abandon();
-  if (!ReapIfEnded(pid)) {
+  if (!(held ? ReapIfEnded(pid) : ReapWithin(pid, kReapLimit))) {
     std::lock_guard lock(leftBehindMutex);
     leftBehind.push_back(pid);
   }

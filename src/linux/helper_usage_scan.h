@@ -26,7 +26,8 @@ class HelperUsageScan final : public DriveUsageScan {
   static std::unique_ptr<HelperUsageScan> Start(const std::string& helper, const std::string& mountPoint,
                                                 std::chrono::milliseconds stallLimit, std::string& failure);
 
-  // Kills the helper; reaps it now or, when it has not ended yet, at a later scan's start or end.
+  // Kills the helper and reaps it, waiting a moment for it to end unless a drive that stopped
+  // answering holds it; one that has not ended is reaped at a later scan's start or end.
   ~HelperUsageScan() override;
 
   int EventFd() const override { return helper_.Fd(); }

@@ -93,8 +93,8 @@ void TForm1::OpenWhatFills(const Drive& drive) {
   if (machine_.usageScanner == nullptr || !drive.Openable() || drive.mountPoint.empty()) return;
   const std::uint64_t used =
       drive.bytes ? static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->Used(), 0)) : 0;
-  OpenUsageWindow(this, *machine_.usageScanner, machine_.fileManager, Utf8Text(drive.Caption()), drive.mountPoint,
-                  used);
+  OpenUsageWindow(this, *machine_.usageScanner, machine_.fileManager, Utf8Text(drive.Caption()), drive.mountPoint, used,
+                  {&machine_.storage, SettingsPath()});
 }
 
 void TForm1::DriveHistoryClick() {

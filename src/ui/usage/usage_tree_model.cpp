@@ -264,6 +264,7 @@ QVariant UsageTreeModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::AccessibleTextRole && index.column() == kName) return RowReading(*node);
   if (role == Qt::TextAlignmentRole && index.column() != kName) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  if (role == kBytesRole) return QVariant::fromValue<qulonglong>(totals.bytes);
   if (role == kShareRole && counted && usedBytes_ > 0)
     return std::min(1.0, static_cast<double>(totals.bytes) / static_cast<double>(usedBytes_));
   const bool unreadable = (node->entry.flags & kUnreadable) != 0;

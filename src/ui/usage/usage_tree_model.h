@@ -19,6 +19,8 @@ class UsageTreeModel final : public QAbstractItemModel {
   enum Column { kName, kSize, kShare, kFiles, kApparentSize, kColumnCount };
   // The share of the drive's used space, 0 to 1, for the bar.
   static constexpr int kShareRole = Qt::UserRole + 1;
+  // The row's size on disk in bytes (qulonglong).
+  static constexpr int kBytesRole = Qt::UserRole + 2;
 
   explicit UsageTreeModel(QObject* parent = nullptr);
   ~UsageTreeModel() override;

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -18,7 +18,9 @@
 #include "drives/usage_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/usage/share_bar_delegate.h"
+#include "ui/usage/usage_columns.h"
 #include "ui/usage/usage_tree_model.h"
+#include "ui/usage/usage_window_parts.h"
 
 namespace quarvelin {
 namespace {
@@ -50,7 +52,16 @@ class UsageTreeView final : public QTreeView {
       window_.CopyCurrentPath();
       return;
     }
+    if (IsMenuKey(*event)) {
+      AskMenuAtCurrentRow(*this);
+      return;
+    }
     QTreeView::keyPressEvent(event);
+  }
+  bool event(QEvent* event) override {
+    if (!IsKeyboardMenu(*event)) return QTreeView::event(event);
+    AskMenuAtCurrentRow(*this);
+    return true;
   }
 
  private:
@@ -78,8 +89,7 @@ void UsageWindow::BuildControls() {
   tree_->setUniformRowHeights(true);
   tree_->setAlternatingRowColors(true);
   tree_->setItemDelegateForColumn(UsageTreeModel::kShare, new ShareBarDelegate(tree_));
-  tree_->header()->setStretchLastSection(false);
-  tree_->header()->setSectionResizeMode(UsageTreeModel::kName, QHeaderView::Stretch);
+  columns_ = new UsageColumns(*tree_, UsageTreeModel::kName);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   tree_->setAccessibleName(QStringLiteral("Folders and files, largest first"));
   connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { Watch(index); });
@@ -113,7 +123,8 @@ void UsageWindow::BuildControls() {
   buttons->addWidget(again);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tree_, 1);
+  layout->setMenuBar(BuildMenuBar());
+  layout->addWidget(BuildViews(), 1);
   layout->addLayout(buttons);
 
   connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] { ScanAgain(); });
@@ -178,6 +189,7 @@ void UsageWindow::ShowListings() {
   for (const std::uint32_t id : watched_)
     if (!model_->Shows(id)) scan_->Unwatch(id);
   std::erase_if(watched_, [this](std::uint32_t id) { return !model_->Shows(id); });
+  ShowMapListings();
 }
 
 void UsageWindow::ShowProgress() {
@@ -224,9 +236,15 @@ void UsageWindow::CopyCurrentPath() {
 }
 
 UsageWindow* OpenUsageWindow(QWidget* mainWindow, DriveUsageScanner& scanner, FileManager* fileManager,
-                             const QString& name, const std::string& mountPoint, std::uint64_t usedBytes) {
-  auto* window = new UsageWindow({name, mountPoint, usedBytes}, scanner, fileManager, mainWindow);
-  window->setAttribute(Qt::WA_DeleteOnClose);
+                             const QString& name, const std::string& mountPoint, std::uint64_t usedBytes,
+                             const UsageViewMemory& memory) {
+  UsageWindow* window = OpenWindowOf(mainWindow, mountPoint);
+  if (window == nullptr) {
+    window = new UsageWindow({name, mountPoint, usedBytes}, scanner, fileManager, mainWindow);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->RememberViewIn(memory);
+  }
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
   window->raise();
   window->activateWindow();

@@ -9,8 +9,11 @@
 
 #include "platform/drive_usage.h"
 #include "platform/file_manager.h"
+#include "platform/settings_storage.h"
 
+class QAction;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QSocketNotifier;
 class QTimer;
@@ -18,14 +21,24 @@ class QTreeView;
 
 namespace quarvelin {
 
+class TreemapView;
+class UsageColumns;
 class UsageTreeModel;
+
+// Where the window keeps its view choices (the settings file); none keeps them for this window alone.
+struct UsageViewMemory {
+  SettingsStorage* storage = nullptr;
+  std::string iniPath;
+};
 
 // "What fills D: (/home)": the tree of one drive's folders and files, largest first, with the size
 // on disk, the share of the drive's used space, the number of files and the apparent size. It
 // fills in while the scan runs (the scan runs outside this process and is ended with the window);
 // a line says how far it has come and, at the end, what it found and could not read. Enter or a
 // double click opens a folder in the file manager, Ctrl+C copies an entry's path, F5 scans again,
-// Esc closes. It holds only the listings of the folders that are open.
+// Esc closes, Shift+F10 or the Menu key opens the entry's menu. Beside the tree a treemap pictures
+// the folder it shows (View > Treemap, remembered); the two share the selection. It holds only the
+// listings of the folders that are open and of those the treemap shows nested.
 class UsageWindow final : public QWidget {
  public:
   struct Drive {
@@ -47,14 +60,29 @@ class UsageWindow final : public QWidget {
   void OpenCurrentFolder();
   // Puts the current entry's path on the clipboard.
   void CopyCurrentPath();
+  // Takes the view choices from where they are kept and keeps them there from now on.
+  void RememberViewIn(const UsageViewMemory& memory);
+  // Shows or hides the treemap (View > Treemap).
+  void ShowTreemap(bool shown);
+
+  const std::string& MountPoint() const { return drive_.mountPoint; }
 
   QTreeView* Tree() const { return tree_; }
   QLabel* StatusLine() const { return status_; }
   QPushButton* StopButton() const { return stop_; }
   UsageTreeModel* Model() const { return model_; }
+  TreemapView* Map() const { return map_; }
+  QAction* TreemapChoice() const { return treemapShown_; }
+  UsageColumns* Columns() const { return columns_; }
 
  private:
   void BuildControls();
+  QWidget* BuildViews();
+  QMenuBar* BuildMenuBar();
+  void ShowInTree(const QModelIndex& folder);
+  std::vector<QPersistentModelIndex> MapFoldersWanted();
+  void ShowMapListings();
+  void FollowClosedFolder(const QModelIndex& folder);
   void Watch(const QModelIndex& index);
   void Unwatch(const QModelIndex& index);
   void ShowListings();
@@ -73,11 +101,19 @@ class UsageWindow final : public QWidget {
   QTimer* poll_ = nullptr;  // for a scan that offers no descriptor to wait on
   std::vector<QPersistentModelIndex> openFolders_;
   std::vector<std::uint32_t> watched_;
+  TreemapView* map_ = nullptr;
+  // Folders the treemap shows nested without their being open in the tree.
+  std::vector<QPersistentModelIndex> mapFolders_;
+  UsageColumns* columns_ = nullptr;
+  QAction* treemapShown_ = nullptr;
+  UsageViewMemory memory_;
 };
 
 // Opens the window for a drive, owned by the main window (closed with it), and brings it to the
-// front. name as the drive list names the drive ("D: (/home)").
+// front; a drive's window that is open already is brought to the front instead. name as the drive
+// list names the drive ("D: (/home)").
 UsageWindow* OpenUsageWindow(QWidget* mainWindow, DriveUsageScanner& scanner, FileManager* fileManager,
-                             const QString& name, const std::string& mountPoint, std::uint64_t usedBytes);
+                             const QString& name, const std::string& mountPoint, std::uint64_t usedBytes,
+                             const UsageViewMemory& memory = {});
 
 }  // namespace quarvelin

@@ -75,6 +75,28 @@ TEST(ScanHelper, ScansADriveAndListsItsFolders) {
   EXPECT_EQ(scan->Listing(big)->entries[0].name, "inside");
 }
 
+// Whether the process is gone and reaped (not a zombie waiting for its parent).
+bool Reaped(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+TEST(ScanHelper, EndingTheScanReapsTheHelper) {
+  if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
+  TmpfsDrive drive;
+  ASSERT_TRUE(drive.Ready());
+  for (int i = 0; i < 200; ++i) std::filesystem::create_directories(drive.Path("d" + std::to_string(i) + "/a/b"));
+  HelperUsageScanner scanner(QUARVELIN_SCAN_HELPER);
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "a finished scan" : "a running scan");
+    std::string failure;
+    auto scan =
+        std::unique_ptr<HelperUsageScan>(static_cast<HelperUsageScan*>(scanner.Start(drive.Path(), failure).release()));
+    ASSERT_NE(scan, nullptr) << failure;
+    const pid_t helper = scan->HelperPid();
+    if (finished) UpdateToEnd(*scan);
+    scan.reset();
+    EXPECT_TRUE(Reaped(helper));
+  }
+}
+
 TEST(ScanHelper, MissingHelperSaysWhy) {
   std::string failure;
   HelperUsageScanner scanner("/nonexistent/quarvelin-scan");
