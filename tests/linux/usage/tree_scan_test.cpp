@@ -160,6 +160,30 @@ TEST(TreeScanOnTmpfs, DeepTreeIsReadWhole) {
   EXPECT_EQ(progress.unreadableFolders, 0U);
 }
 
+// With room for one or two held folder descriptors, folders are opened again from their nearest
+// held ancestor (several workers at once): the sizes are those of a scan with room to spare.
+TEST(TreeScanOnTmpfs, FewHeldDescriptorsGiveTheSameSizes) {
+  if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
+  TmpfsDrive drive;
+  ASSERT_TRUE(drive.Ready());
+  MakeAwkwardTree(drive);
+  std::filesystem::create_directories(drive.Path("deep"));
+  testing::MakeDeepTreeWithSideFolders(drive.Path("deep"), 300);
+  TreeScan roomy({drive.Path(), 2, 0, 0});
+  const ScanProgress expected = ScanToEnd(roomy);
+  ASSERT_EQ(expected.totals.bytes, DuBytes(drive.Path()));
+  for (const std::size_t held : {1U, 2U}) {
+    for (const unsigned threads : {1U, 4U}) {
+      TreeScan scan({drive.Path(), threads, 0, held});
+      const ScanProgress progress = ScanToEnd(scan);
+      EXPECT_EQ(progress.state, ScanProgress::State::kComplete);
+      EXPECT_EQ(progress.totals, expected.totals) << held << " held, " << threads << " threads";
+      EXPECT_EQ(progress.folders, expected.folders);
+      EXPECT_EQ(progress.unreadableFolders, 0U);
+    }
+  }
+}
+
 // Folders and files made and removed while the scan reads them: nothing vanished counts as
 // unreadable, and the scan ends.
 TEST(TreeScanOnTmpfs, VanishingEntriesAreNotFaults) {

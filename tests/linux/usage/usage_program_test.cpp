@@ -1,5 +1,6 @@
 // quarvelin-drives --usage on the tests' own drives, run as a user would.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,25 @@ TEST(UsageProgram, BadCommandLinesSayWhy) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// A tree 3 000 folders deep with a folder and a file beside the way down at each level, scanned
+// under an open-file limit of 64 (soft and hard): the result is du's, whatever the limit.
+TEST(UsageProgram, DeepTreeUnderALowOpenFileLimitMatchesDu) {
+  if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit";
+  TmpfsDrive drive;
+  ASSERT_TRUE(drive.Ready());
+  constexpr int kDepth = 3000;
+  testing::MakeDeepTreeWithSideFolders(drive.Path(), kDepth);
+  const testing::ChildRun run = testing::RunChild(
+      {"/usr/bin/prlimit", "--nofile=64:64", testing::kProgram, "--usage", "--json", "--depth", "1", drive.Path()},
+      testing::ChildEnvironment());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["unreadableFolders"], 0);
+  EXPECT_EQ(json["root"]["files"], 3 * kDepth);
+  EXPECT_EQ(json["root"]["bytes"], testing::DuBytes(drive.Path()));
 }
 
 #ifdef QUARVELIN_FUSE_HANG_HELPER
