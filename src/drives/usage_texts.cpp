@@ -90,6 +90,8 @@ std::string UsageClosingLine(const ScanProgress& progress, std::string_view moun
              SecondsText(progress.elapsedMilliseconds);
     case ScanProgress::State::kRootFailed:
       return "Cannot read " + EscapedName(mountPoint) + ": " + std::strerror(progress.rootError);
+    case ScanProgress::State::kHelperFailed:
+      return "The drive cannot be scanned: " + progress.failure;
     case ScanProgress::State::kStalled:
       return "The drive stopped answering at " + EscapedName(progress.stalledPath) +
              "; the sizes shown are what was read before";

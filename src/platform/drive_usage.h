@@ -57,10 +57,11 @@ struct UsageEntry {
 struct ScanProgress {
   enum class State : std::uint8_t {
     kRunning = 0,
-    kComplete = 1,    // every readable folder was read
-    kStopped = 2,     // stopped on request
-    kStalled = 3,     // a call on the drive did not come back; what was read before is kept
-    kRootFailed = 4,  // the drive's folder itself could not be opened (rootError)
+    kComplete = 1,      // every readable folder was read
+    kStopped = 2,       // stopped on request
+    kStalled = 3,       // a call on the drive did not come back; what was read before is kept
+    kRootFailed = 4,    // the drive's folder itself could not be opened (rootError)
+    kHelperFailed = 5,  // what runs the scan is broken (failure says how): nothing more comes
   };
   State state = State::kRunning;
   UsageTotals totals;
@@ -70,6 +71,7 @@ struct ScanProgress {
   int rootError = 0;              // errno of the drive's folder, when it could not be opened or read
   std::uint64_t elapsedMilliseconds = 0;
   std::string stalledPath;  // where the drive stopped answering
+  std::string failure;      // kHelperFailed: "the scan helper /usr/libexec/... does not answer"
 
   bool Running() const { return state == State::kRunning; }
 };

@@ -156,11 +156,19 @@ void UsageWindow::TakeNews() {
   if (!scan_) return;
   if (!scan_->Update()) {
     // The helper is gone: nothing more will come.
+    const bool listening = (news_ != nullptr && news_->isEnabled()) || poll_->isActive();
     if (news_ != nullptr) news_->setEnabled(false);
     poll_->stop();
+    if (listening) TellBrokenScan(scan_->Progress());
   }
   ShowListings();
   ShowProgress();
+}
+
+// A broken scan helper is a broken installation: said once, in the error box.
+void UsageWindow::TellBrokenScan(const ScanProgress& progress) {
+  if (progress.state == ScanProgress::State::kHelperFailed)
+    ShowErrorBox(QStringLiteral("The drive cannot be scanned: %1").arg(Text(progress.failure)));
 }
 
 void UsageWindow::ShowListings() {

@@ -59,6 +59,7 @@ class UsageWindow final : public QWidget {
   void Unwatch(const QModelIndex& index);
   void ShowListings();
   void ShowProgress();
+  void TellBrokenScan(const ScanProgress& progress);
 
   const Drive drive_;
   DriveUsageScanner& scanner_;

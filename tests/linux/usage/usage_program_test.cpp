@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -87,6 +88,37 @@ TEST(UsageProgram, DeepTreeUnderALowOpenFileLimitMatchesDu) {
   EXPECT_EQ(json["unreadableFolders"], 0);
   EXPECT_EQ(json["root"]["files"], 3 * kDepth);
   EXPECT_EQ(json["root"]["bytes"], testing::DuBytes(drive.Path()));
+}
+
+// A scan helper that ends, sends what is no answer, or falls silent is a broken installation: one
+// line naming it and status 4, never a drive that stopped answering.
+TEST(UsageProgram, ABrokenScanHelperIsStatusFour) {
+  testing::TempFolder folder;
+  const std::filesystem::path program = folder.Path() / "quarvelin-drives";
+  std::filesystem::copy_file(testing::kProgram, program);
+  std::filesystem::copy_file(QUARVELIN_PROBE_HELPER, folder.Path() / "quarvelin-probe");
+  const std::string helper = (folder.Path() / "quarvelin-scan").string();
+  const struct {
+    const char* beside;
+    const char* mode;
+    std::string message;
+  } cases[] = {
+      {QUARVELIN_PROBE_DIES, "", "the scan helper " + helper + " ends before the scan is done"},
+      {QUARVELIN_PROBE_BROKEN, "garbage", "the scan helper " + helper + " sends messages that are not its answers"},
+      {QUARVELIN_PROBE_BROKEN, "silent", "the scan helper " + helper + " does not answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove(helper);
+    std::filesystem::copy_file(c.beside, helper);
+    std::ofstream(helper + ".mode", std::ios::trunc) << c.mode;
+    const testing::ChildRun run =
+        testing::RunChild({program.string(), "--usage", "/"}, testing::ChildEnvironment(), std::chrono::seconds(60));
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quarvelin-drives: " + c.message + "\n");
+  }
 }
 
 #ifdef QUARVELIN_FUSE_HANG_HELPER
