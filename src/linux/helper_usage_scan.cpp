@@ -119,11 +119,12 @@ void HelperUsageScan::TakeAnswer(ScanAnswer& answer) {
     progress_ = std::move(answer.progress);
     // Fresh listings of what is watched, with every progress and once more at the end.
     if (wasRunning)
-      for (const std::uint32_t folder : watched_) AskListing(folder);
+      for (const Page& page : watched_) AskListing(page);
     return;
   }
   if (listingsDue_ > 0) --listingsDue_;
-  if (watched_.contains(answer.folder)) listings_[answer.folder] = {std::move(answer.self), std::move(answer.entries)};
+  const Page page{answer.folder, answer.from};
+  if (watched_.contains(page)) listings_[page] = {std::move(answer.self), std::move(answer.entries)};
 }
 
 // The helper reads the drive in threads of its own: its conversation never waits on the drive, so
@@ -153,10 +154,11 @@ void HelperUsageScan::HelperFailed(const std::string& what) {
   progress_.failure = "the scan helper " + helperPath_ + " " + what;
 }
 
-void HelperUsageScan::AskListing(std::uint32_t folder) {
+void HelperUsageScan::AskListing(Page page) {
   ScanRequest request;
   request.type = ScanRequestType::kListing;
-  request.folder = folder;
+  request.folder = page.first;
+  request.from = page.second;
   request.limit = kListingLimit;
   if (!helper_.Send(EncodeScanRequest(request))) {
     HelperFailed("ends before the scan is done");
@@ -166,17 +168,17 @@ void HelperUsageScan::AskListing(std::uint32_t folder) {
   ArmSilenceCheck(true);
 }
 
-void HelperUsageScan::Watch(std::uint32_t folder) {
-  if (watched_.insert(folder).second && !gone_) AskListing(folder);
+void HelperUsageScan::Watch(std::uint32_t folder, std::uint32_t from) {
+  if (watched_.insert({folder, from}).second && !gone_) AskListing({folder, from});
 }
 
-void HelperUsageScan::Unwatch(std::uint32_t folder) {
-  watched_.erase(folder);
-  listings_.erase(folder);
+void HelperUsageScan::Unwatch(std::uint32_t folder, std::uint32_t from) {
+  watched_.erase({folder, from});
+  listings_.erase({folder, from});
 }
 
-const UsageListing* HelperUsageScan::Listing(std::uint32_t folder) const {
-  const auto found = listings_.find(folder);
+const UsageListing* HelperUsageScan::Listing(std::uint32_t folder, std::uint32_t from) const {
+  const auto found = listings_.find({folder, from});
   return found == listings_.end() ? nullptr : &found->second;
 }
 

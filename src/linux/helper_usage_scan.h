@@ -27,7 +27,7 @@ class HelperUsageScan final : public DriveUsageScan {
   // The helper sends its progress every 250 ms and answers a listing at once.
   static constexpr std::chrono::milliseconds kSilenceLimit{5000};
   // Most entries of one listing.
-  static constexpr std::uint32_t kListingLimit = 100;
+  static constexpr std::uint32_t kListingLimit = 1000;
 
   // nullptr with the reason when the helper cannot be started.
   static std::unique_ptr<HelperUsageScan> Start(const std::string& helper, const std::string& mountPoint,
@@ -40,9 +40,9 @@ class HelperUsageScan final : public DriveUsageScan {
   int EventFd() const override { return events_.get(); }
   bool Update() override;
   const ScanProgress& Progress() const override { return progress_; }
-  void Watch(std::uint32_t folder) override;
-  void Unwatch(std::uint32_t folder) override;
-  const UsageListing* Listing(std::uint32_t folder) const override;
+  void Watch(std::uint32_t folder, std::uint32_t from = 0) override;
+  void Unwatch(std::uint32_t folder, std::uint32_t from = 0) override;
+  const UsageListing* Listing(std::uint32_t folder, std::uint32_t from = 0) const override;
   void Stop() override;
 
   pid_t HelperPid() const { return helper_.Pid(); }
@@ -54,7 +54,8 @@ class HelperUsageScan final : public DriveUsageScan {
   using Clock = std::chrono::steady_clock;
   HelperUsageScan(ProbeHelperProcess helper, std::string helperPath);
   bool WatchEvents();
-  void AskListing(std::uint32_t folder);
+  using Page = std::pair<std::uint32_t, std::uint32_t>;  // folder, from
+  void AskListing(Page page);
   void TakeAnswer(ScanAnswer& answer);
   void CheckSilence();
   void ArmSilenceCheck(bool armed);
@@ -70,8 +71,8 @@ class HelperUsageScan final : public DriveUsageScan {
   bool gone_ = false;
   bool ended_ = false;  // the helper was ended
   ScanProgress progress_;
-  std::set<std::uint32_t> watched_;
-  std::map<std::uint32_t, UsageListing> listings_;
+  std::set<Page> watched_;
+  std::map<Page, UsageListing> listings_;
   std::vector<char> buffer_;
 };
 

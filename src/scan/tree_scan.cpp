@@ -589,7 +589,8 @@ UsageEntry TreeScan::RootEntry() const {
 
 // Listings are made from small candidates, and only the entries sent are built whole, so that a
 // folder of a million folders costs little each time it is listed.
-std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t limit) const {
+std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t from, std::size_t limit,
+                                          std::size_t nameBytes) const {
   struct Candidate {
     UsageTotals totals;
     std::uint32_t at = 0;
@@ -609,31 +610,43 @@ std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t limit
     smaller -= largeFiles_[i].totals;
   }
   if (smaller.files > 0) candidates.push_back({smaller, 0, UsageEntryKind::kSmallerFiles});
-  const std::size_t kept = limit > 0 && candidates.size() > limit ? limit - 1 : candidates.size();
-  const auto larger = [](const Candidate& a, const Candidate& b) {
-    if (a.totals.bytes != b.totals.bytes) return a.totals.bytes > b.totals.bytes;
-    if (a.totals.apparentBytes != b.totals.apparentBytes) return a.totals.apparentBytes > b.totals.apparentBytes;
-    return a.at < b.at;
+  if (from >= candidates.size()) return entries;
+  const auto nameOf = [this](const Candidate& candidate) -> std::string_view {
+    if (candidate.kind == UsageEntryKind::kFolder)
+      return NameOf(folders_[candidate.at].name, folders_[candidate.at].nameLength);
+    if (candidate.kind == UsageEntryKind::kFile)
+      return NameOf(largeFiles_[candidate.at].name, largeFiles_[candidate.at].nameLength);
+    return {};
   };
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
+  const auto larger = [&](const Candidate& a, const Candidate& b) {
+    if (a.totals.bytes != b.totals.bytes) return a.totals.bytes > b.totals.bytes;
+    return nameOf(a) < nameOf(b);
+  };
+  const std::size_t end = std::min(candidates.size(), from + std::max<std::size_t>(limit, 1));
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), candidates.end(),
                     larger);
-  for (std::size_t i = 0; i < kept; ++i) {
-    const Candidate& candidate = candidates[i];
-    if (candidate.kind == UsageEntryKind::kFolder) {
+  std::size_t at = from;
+  for (std::size_t bytes = 0; at < end; ++at) {
+    const Candidate& candidate = candidates[at];
+    bytes += nameOf(candidate).size();
+    if (bytes > nameBytes && at > from) break;
+    if (candidate.kind == UsageEntryKind::kFolder)
       entries.push_back(FolderEntry(candidate.at));
-    } else if (candidate.kind == UsageEntryKind::kFile) {
-      const LargeFile& large = largeFiles_[candidate.at];
-      entries.push_back({UsageEntryKind::kFile, 0, 0, large.totals, std::string(NameOf(large.name, large.nameLength))});
-    } else {
-      entries.push_back({candidate.kind, 0, 0, candidate.totals, {}});
-    }
+    else
+      entries.push_back(
+          {candidate.kind, 0, GroupedUnder(candidate.kind), candidate.totals, std::string(nameOf(candidate))});
   }
-  if (kept < candidates.size()) {
-    UsageEntry more{UsageEntryKind::kMore, 0, static_cast<std::uint32_t>(candidates.size() - kept), {}, {}};
-    for (std::size_t i = kept; i < candidates.size(); ++i) more.totals += candidates[i].totals;
+  if (at < candidates.size()) {
+    UsageEntry more{UsageEntryKind::kMore, 0, static_cast<std::uint32_t>(candidates.size() - at), {}, {}};
+    for (std::size_t i = at; i < candidates.size(); ++i) more.totals += candidates[i].totals;
     entries.push_back(std::move(more));
   }
   return entries;
+}
+
+std::uint32_t TreeScan::GroupedUnder(UsageEntryKind kind) const {
+  if (kind != UsageEntryKind::kSmallerFiles) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(largeFileBytes_ / 1024, UINT32_MAX));
 }
 
 std::string TreeScan::PathOf(std::uint32_t index) const {

@@ -60,9 +60,11 @@ class TreeScan {
 
   static constexpr std::uint32_t kRootId = 0;
   UsageEntry RootEntry() const;
-  // A folder's folders, large files and other files together, largest first; past the limit the
-  // rest become one entry of kind kMore.
-  std::vector<UsageEntry> Listing(std::uint32_t folder, std::size_t limit) const;
+  // A folder's folders, large files and other files together, largest first (ties by name), from
+  // the entry at place from on: at most limit entries (and about nameBytes of names), then the
+  // rest as one entry of kind kMore.
+  std::vector<UsageEntry> Listing(std::uint32_t folder, std::size_t from, std::size_t limit,
+                                  std::size_t nameBytes = SIZE_MAX) const;
   // The folder's full path, from the root as given.
   std::string PathOf(std::uint32_t folder) const;
   const std::string& Root() const { return root_; }
@@ -94,6 +96,7 @@ class TreeScan {
   bool FirstSighting(std::uint64_t inode);
   std::string_view NameOf(std::size_t offset, std::size_t length) const;
   UsageEntry FolderEntry(std::uint32_t folder) const;
+  std::uint32_t GroupedUnder(UsageEntryKind kind) const;
 
   void EndAs(ScanProgress::State state);
   std::uint64_t ElapsedMilliseconds() const;

@@ -73,7 +73,7 @@ class UsageWindow final : public QWidget {
   QSocketNotifier* news_ = nullptr;
   QTimer* poll_ = nullptr;  // for a scan that offers no descriptor to wait on
   std::vector<QPersistentModelIndex> openFolders_;
-  std::vector<std::uint32_t> watched_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> watched_;  // listings: folder, from
 };
 
 // Opens the window for a drive, owned by the main window (closed with it), and brings it to the

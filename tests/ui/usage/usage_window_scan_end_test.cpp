@@ -1,12 +1,15 @@
-// How the window of what fills a drive ends a scan that cannot go on, with a scripted scan.
+// The window of what fills a drive with a scripted scan: a scan that cannot go on, and rows that
+// stand for several entries.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <vector>
 
 #include "scripted_usage_scan.h"
 #include "ui/controls/handler_guard.h"
+#include "ui/usage/usage_tree_model.h"
 #include "ui/usage/usage_window.h"
 
 namespace quarvelin {
@@ -28,6 +31,44 @@ TEST(UsageWindowScanEnd, ABrokenScanHelperIsOneErrorBox) {
   EXPECT_EQ(shown, std::vector<QString>{message});
   EXPECT_EQ(window.StatusLine()->text(), message);
   EXPECT_FALSE(window.StopButton()->isEnabled());
+}
+
+// The row "(N more)" of a long listing opens to the next part of it, asked from the place where
+// the part above ended; grouped rows say in their hint what they hold and why.
+TEST(UsageWindowGroups, TheRestOfALongListingOpens) {
+  using testing::Entry;
+  testing::ScriptedUsageScanner scanner;
+  UsageWindow window({"D: (/home)", "/home", 1000000}, scanner, nullptr);
+  testing::ScriptedUsageScan& scan = *scanner.last;
+  UsageEntry smaller = Entry(UsageEntryKind::kSmallerFiles, "", 3000, 40, 64);
+  scan.listings[0] = {
+      Entry(UsageEntryKind::kFolder, "/home", 90000, 44, 0, kHasEntries),
+      {Entry(UsageEntryKind::kFolder, "big", 50000, 2, 1, kHasEntries),
+       Entry(UsageEntryKind::kFile, "disk.img", 20000, 1), Entry(UsageEntryKind::kMore, "", 17000, 41, 3)}};
+  window.TakeNews();
+  UsageTreeModel& model = *window.Model();
+  const QModelIndex root = model.RootIndex();
+  ASSERT_EQ(model.rowCount(root), 3);
+  const QModelIndex more = model.index(2, 0, root);
+  EXPECT_EQ(more.data().toString(), "(3 more)");
+  EXPECT_TRUE(model.hasChildren(more));
+  EXPECT_EQ(more.data(Qt::ToolTipRole).toString(),
+            "The 3 entries after the largest ones listed above, each smaller than those; open to list the next 3");
+  window.Tree()->expand(more);
+  EXPECT_TRUE(scan.watchedLater.contains({0U, 2U}));
+  scan.laterListings[{0U, 2U}] = {{}, {Entry(UsageEntryKind::kFolder, "mail", 10000, 1, 2, kHasEntries), smaller}};
+  window.TakeNews();
+  ASSERT_EQ(model.rowCount(more), 2);
+  EXPECT_EQ(model.index(0, 0, more).data().toString(), "mail");
+  EXPECT_EQ(model.index(0, 0, more).data(UsageTreeModel::kBytesRole).toULongLong(), 10000U);
+  EXPECT_EQ(model.index(1, 0, more).data(Qt::ToolTipRole).toString().toStdString().rfind("Files under 64.0 KB each", 0),
+            0U);
+  // A folder in the rest opens as any folder; closing the rest lets it go.
+  window.Tree()->expand(model.index(0, 0, more));
+  EXPECT_TRUE(scan.watched.contains(2));
+  window.Tree()->collapse(more);
+  EXPECT_FALSE(scan.watchedLater.contains({0U, 2U}));
+  EXPECT_EQ(model.rowCount(more), 0);
 }
 
 }  // namespace
