@@ -257,6 +257,30 @@ QString UsageTreeModel::RowReading(const Node& node) const {
   return reading;
 }
 
+// The folder a row is in: its parent, or the folder whose long listing it is part of.
+const UsageTreeModel::Node* UsageTreeModel::FolderAbove(const Node& node) const {
+  const Node* above = node.parent;
+  while (above != nullptr && above != top_.get() && above->entry.kind == UsageEntryKind::kMore) above = above->parent;
+  return above == top_.get() ? nullptr : above;
+}
+
+QVariant UsageTreeModel::FolderShare(const Node& node) const {
+  const Node* folder = FolderAbove(node);
+  const std::uint64_t whole = folder != nullptr ? folder->entry.totals.bytes : usedBytes_;
+  if (whole == 0 || node.entry.kind == UsageEntryKind::kOtherDrive) return {};
+  return std::min(1.0, static_cast<double>(node.entry.totals.bytes) / static_cast<double>(whole));
+}
+
+// "12% of the drive's used space, 40% of user".
+QString UsageTreeModel::ShareHint(const Node& node) const {
+  QString hint =
+      QStringLiteral("%1 of the drive's used space").arg(Text(UsageShareText(node.entry.totals.bytes, usedBytes_)));
+  if (const Node* folder = FolderAbove(node))
+    hint += QStringLiteral(", %1 of %2")
+                .arg(Text(UsageShareText(node.entry.totals.bytes, folder->entry.totals.bytes)), NameText(*folder));
+  return hint;
+}
+
 QVariant UsageTreeModel::data(const QModelIndex& index, int role) const {
   const Node* node = NodeAt(index);
   if (node == nullptr) return {};
@@ -280,6 +304,8 @@ QVariant UsageTreeModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::AccessibleTextRole && index.column() == kName) return RowReading(*node);
   if (role == Qt::TextAlignmentRole && index.column() != kName) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  if (role == kFolderShareRole) return FolderShare(*node);
+  if (role == Qt::ToolTipRole && index.column() == kShare && counted) return ShareHint(*node);
   if (role == kBytesRole && counted) return QVariant::fromValue<qulonglong>(totals.bytes);
   if (role == kShareRole && counted && usedBytes_ > 0)
     return std::min(1.0, static_cast<double>(totals.bytes) / static_cast<double>(usedBytes_));

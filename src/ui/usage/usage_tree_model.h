@@ -23,6 +23,8 @@ class UsageTreeModel final : public QAbstractItemModel {
   static constexpr int kShareRole = Qt::UserRole + 1;
   // The size on disk of the row, a qulonglong.
   static constexpr int kBytesRole = Qt::UserRole + 2;
+  // The share of the folder the row is in, 0 to 1, for the bar (the drive's row: of the used space).
+  static constexpr int kFolderShareRole = Qt::UserRole + 3;
   // Most entries of a listing the scan sends at once; the rest open from the row "(N more)".
   static constexpr std::uint32_t kListingPage = 1000;
 
@@ -67,6 +69,9 @@ class UsageTreeModel final : public QAbstractItemModel {
   void Reorder(Node& node, const std::vector<UsageEntry>& entries);
   QString NameText(const Node& node) const;
   QString RowReading(const Node& node) const;
+  const Node* FolderAbove(const Node& node) const;
+  QVariant FolderShare(const Node& node) const;
+  QString ShareHint(const Node& node) const;
 
   std::unique_ptr<Node> top_;  // holds the drive's row
   std::uint64_t usedBytes_ = 0;

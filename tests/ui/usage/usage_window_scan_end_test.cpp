@@ -63,6 +63,14 @@ TEST(UsageWindowGroups, TheRestOfALongListingOpens) {
   EXPECT_EQ(model.index(0, 0, more).data(UsageTreeModel::kBytesRole).toULongLong(), 10000U);
   EXPECT_EQ(model.index(1, 0, more).data(Qt::ToolTipRole).toString().toStdString().rfind("Files under 64.0 KB each", 0),
             0U);
+  // The bar is the share of the folder the row is in (also in the rest of a long listing), the
+  // column the share of the drive's used space; the hint gives both.
+  const QModelIndex big = model.index(0, UsageTreeModel::kShare, root);
+  EXPECT_DOUBLE_EQ(big.data(UsageTreeModel::kFolderShareRole).toDouble(), 50000.0 / 90000.0);
+  EXPECT_EQ(big.data().toString(), "5.0%");
+  EXPECT_EQ(big.data(Qt::ToolTipRole).toString(), "5.0% of the drive's used space, 56% of /home");
+  EXPECT_DOUBLE_EQ(model.index(0, 0, more).data(UsageTreeModel::kFolderShareRole).toDouble(), 10000.0 / 90000.0);
+  EXPECT_DOUBLE_EQ(root.data(UsageTreeModel::kFolderShareRole).toDouble(), 90000.0 / 1000000.0);
   // A folder in the rest opens as any folder; closing the rest lets it go.
   window.Tree()->expand(model.index(0, 0, more));
   EXPECT_TRUE(scan.watched.contains(2));
