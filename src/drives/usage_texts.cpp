@@ -90,6 +90,8 @@ std::string UsageClosingLine(const ScanProgress& progress, std::string_view moun
              SecondsText(progress.elapsedMilliseconds);
     case ScanProgress::State::kRootFailed:
       return "Cannot read " + EscapedName(mountPoint) + ": " + std::strerror(progress.rootError);
+    case ScanProgress::State::kHelperFailed:
+      return "The drive cannot be scanned: " + progress.failure;
     case ScanProgress::State::kStalled:
       return "The drive stopped answering at " + EscapedName(progress.stalledPath) +
              "; the sizes shown are what was read before";
@@ -106,6 +108,20 @@ std::string UsageClosingLine(const ScanProgress& progress, std::string_view moun
     line += "; " + Counted(progress.otherDrives, "other drive", "other drives") + " mounted inside " +
             (progress.otherDrives == 1 ? "was" : "were") + " not counted";
   return line;
+}
+
+std::string GroupHint(const UsageEntry& entry, std::uint32_t page) {
+  if (entry.kind == UsageEntryKind::kSmallerFiles) {
+    return "Files under " + UsageSizeText(std::uint64_t{entry.id} * 1024) +
+           " each (1/10 000 of the drive's used space, at least 64.0 KB), counted together: the scan keeps a record" +
+           " of every folder and large file, not of every small file";
+  }
+  if (entry.kind == UsageEntryKind::kMore) {
+    const std::string next = GroupThousands(std::to_string(std::min<std::uint64_t>(entry.id, page)));
+    return "The " + Counted(entry.id, "entry", "entries") + " after the largest ones listed above, each smaller" +
+           " than those; open to list the next " + next;
+  }
+  return {};
 }
 
 // Whole percent from 10 % up, one decimal below ("0.4%").

@@ -23,6 +23,12 @@ std::string UsageClosingLine(const ScanProgress& progress, std::string_view moun
 // The share of the whole in percent: whole from 10 % up, one decimal below ("0.4%"); "-" without a whole.
 std::string UsageShareText(std::uint64_t bytes, std::uint64_t whole);
 
+// What a row that stands for several entries holds and why they are together: "Files under 18.0 MB
+// each (1/10 000 of the drive's used space, ...), counted together: ..." or "The 1 503 entries
+// after the largest ones listed above, each smaller than those; open to list the next 1 000".
+// Empty for other rows.
+std::string GroupHint(const UsageEntry& entry, std::uint32_t page);
+
 // "1 file", "2 files", with the count's digits grouped.
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 

@@ -1,5 +1,9 @@
 #include "linux/helper_usage_scan.h"
 
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -13,6 +17,7 @@ namespace {
 constexpr std::size_t kMostAnswerBytes = 256 * 1024;
 // How long the end waits for a killed helper to be gone, so that it does not stay a zombie.
 constexpr auto kReapLimit = std::chrono::milliseconds(20);
+constexpr std::chrono::seconds kSilenceCheckPeriod{1};
 
 // Helpers killed with their scans that had not ended yet (one held by a dead drive ends only when
 // the drive lets it go): reaped later, so that none stays a zombie.
@@ -24,18 +29,43 @@ void ReapLeftBehind() {
   std::erase_if(leftBehind, [](pid_t pid) { return ReapIfEnded(pid); });
 }
 
+bool AddToEpoll(int epoll, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
 }  // namespace
 
+HelperUsageScan::HelperUsageScan(ProbeHelperProcess helper, std::string helperPath)
+    : helper_(std::move(helper)),
+      helperPath_(std::move(helperPath)),
+      timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      events_(epoll_create1(EPOLL_CLOEXEC)),
+      heardAt_(Clock::now()) {}
+
+// A killed helper dies at once unless a drive that stopped answering holds it: that one is not
+// waited for.
 HelperUsageScan::~HelperUsageScan() {
-  // A killed helper dies at once unless a drive that stopped answering holds it: that one is not
-  // waited for.
-  const bool held = progress_.state == ScanProgress::State::kStalled;
+  EndWithin(progress_.state == ScanProgress::State::kStalled ? std::chrono::milliseconds(0) : kReapLimit);
+}
+
+void HelperUsageScan::EndWithin(std::chrono::milliseconds limit) {
+  if (ended_) return;
+  ended_ = true;
+  gone_ = true;
   const pid_t pid = helper_.Abandon();
-  if (!(held ? ReapIfEnded(pid) : ReapWithin(pid, kReapLimit))) {
+  if (!(limit.count() > 0 ? ReapWithin(pid, limit) : ReapIfEnded(pid))) {
     std::lock_guard lock(leftBehindMutex);
     leftBehind.push_back(pid);
   }
   ReapLeftBehind();
+}
+
+bool HelperUsageScan::WatchEvents() {
+  return timer_.get() >= 0 && events_.get() >= 0 && AddToEpoll(events_.get(), helper_.Fd()) &&
+         AddToEpoll(events_.get(), timer_.get());
 }
 
 std::unique_ptr<HelperUsageScan> HelperUsageScan::Start(const std::string& helper, const std::string& mountPoint,
@@ -55,60 +85,106 @@ std::unique_ptr<HelperUsageScan> HelperUsageScan::Start(const std::string& helpe
     failure = "the scan helper '" + helper + "' ended at once";
     return nullptr;
   }
-  std::unique_ptr<HelperUsageScan> scan(new HelperUsageScan(std::move(*process)));
+  std::unique_ptr<HelperUsageScan> scan(new HelperUsageScan(std::move(*process), helper));
+  if (!scan->WatchEvents()) {
+    failure = std::string("cannot wait for the scan helper: ") + std::strerror(errno);
+    return nullptr;
+  }
   scan->buffer_.resize(kMostAnswerBytes);
+  scan->ArmSilenceCheck(true);
   return scan;
 }
 
 bool HelperUsageScan::Update() {
+  std::uint64_t ticks = 0;
+  [[maybe_unused]] const ssize_t read = ::read(timer_.get(), &ticks, sizeof ticks);
   while (!gone_) {
     std::size_t size = 0;
     const auto received = helper_.TryReceive(buffer_, size);
     if (received == ProbeHelperProcess::Received::kNothing) break;
-    ScanAnswer answer;
-    if (received == ProbeHelperProcess::Received::kEnded ||
-        !DecodeScanAnswer(std::string_view(buffer_.data(), size), answer)) {
-      HelperGone();
+    if (received == ProbeHelperProcess::Received::kEnded) {
+      HelperFailed("ends before the scan is done");
       break;
     }
-    if (answer.type == ScanAnswerType::kProgress) {
-      const bool wasRunning = progress_.Running();
-      progress_ = std::move(answer.progress);
-      // Fresh listings of what is watched, with every progress and once more at the end.
-      if (wasRunning)
-        for (const std::uint32_t folder : watched_) AskListing(folder);
-    } else if (watched_.contains(answer.folder)) {
-      listings_[answer.folder] = {std::move(answer.self), std::move(answer.entries)};
+    ScanAnswer answer;
+    if (received == ProbeHelperProcess::Received::kOversized ||
+        !DecodeScanAnswer(std::string_view(buffer_.data(), size), answer)) {
+      HelperFailed("sends messages that are not its answers");
+      break;
     }
+    heardAt_ = Clock::now();
+    TakeAnswer(answer);
   }
+  CheckSilence();
   return !gone_;
 }
 
-void HelperUsageScan::HelperGone() {
-  gone_ = true;
-  // A helper that ended without saying the scan had ended leaves it cut short.
-  if (progress_.Running()) progress_.state = ScanProgress::State::kStalled;
+void HelperUsageScan::TakeAnswer(ScanAnswer& answer) {
+  if (answer.type == ScanAnswerType::kProgress) {
+    const bool wasRunning = progress_.Running();
+    progress_ = std::move(answer.progress);
+    // Fresh listings of what is watched, with every progress and once more at the end.
+    if (wasRunning)
+      for (const Page& page : watched_) AskListing(page);
+    return;
+  }
+  if (listingsDue_ > 0) --listingsDue_;
+  const Page page{answer.folder, answer.from};
+  if (watched_.contains(page)) listings_[page] = {std::move(answer.self), std::move(answer.entries)};
 }
 
-void HelperUsageScan::AskListing(std::uint32_t folder) {
+// The helper reads the drive in threads of its own: its conversation never waits on the drive, so
+// silence while something is due means it is broken. Nothing due, the timer rests.
+void HelperUsageScan::CheckSilence() {
+  if (gone_) return;
+  const bool due = progress_.Running() || listingsDue_ > 0;
+  if (due && Clock::now() - heardAt_ > kSilenceLimit) {
+    HelperFailed("does not answer");
+    return;
+  }
+  ArmSilenceCheck(due);
+}
+
+void HelperUsageScan::ArmSilenceCheck(bool armed) {
+  if (armed == armed_) return;
+  armed_ = armed;
+  itimerspec period{};
+  if (armed) period.it_interval.tv_sec = period.it_value.tv_sec = kSilenceCheckPeriod.count();
+  timerfd_settime(timer_.get(), 0, &period, nullptr);
+}
+
+void HelperUsageScan::HelperFailed(const std::string& what) {
+  gone_ = true;
+  ArmSilenceCheck(false);
+  progress_.state = ScanProgress::State::kHelperFailed;
+  progress_.failure = "the scan helper " + helperPath_ + " " + what;
+}
+
+void HelperUsageScan::AskListing(Page page) {
   ScanRequest request;
   request.type = ScanRequestType::kListing;
-  request.folder = folder;
+  request.folder = page.first;
+  request.from = page.second;
   request.limit = kListingLimit;
-  if (!helper_.Send(EncodeScanRequest(request))) HelperGone();
+  if (!helper_.Send(EncodeScanRequest(request))) {
+    HelperFailed("ends before the scan is done");
+    return;
+  }
+  if (listingsDue_++ == 0) heardAt_ = Clock::now();
+  ArmSilenceCheck(true);
 }
 
-void HelperUsageScan::Watch(std::uint32_t folder) {
-  if (watched_.insert(folder).second && !gone_) AskListing(folder);
+void HelperUsageScan::Watch(std::uint32_t folder, std::uint32_t from) {
+  if (watched_.insert({folder, from}).second && !gone_) AskListing({folder, from});
 }
 
-void HelperUsageScan::Unwatch(std::uint32_t folder) {
-  watched_.erase(folder);
-  listings_.erase(folder);
+void HelperUsageScan::Unwatch(std::uint32_t folder, std::uint32_t from) {
+  watched_.erase({folder, from});
+  listings_.erase({folder, from});
 }
 
-const UsageListing* HelperUsageScan::Listing(std::uint32_t folder) const {
-  const auto found = listings_.find(folder);
+const UsageListing* HelperUsageScan::Listing(std::uint32_t folder, std::uint32_t from) const {
+  const auto found = listings_.find({folder, from});
   return found == listings_.end() ? nullptr : &found->second;
 }
 
@@ -116,7 +192,7 @@ void HelperUsageScan::Stop() {
   if (gone_) return;
   ScanRequest request;
   request.type = ScanRequestType::kStop;
-  if (!helper_.Send(EncodeScanRequest(request))) HelperGone();
+  if (!helper_.Send(EncodeScanRequest(request))) HelperFailed("ends before the scan is done");
 }
 
 }  // namespace quarvelin

@@ -33,8 +33,9 @@ struct UsageTotals {
 enum class UsageEntryKind : std::uint8_t {
   kFolder = 1,        // a folder of the drive; its id opens it
   kFile = 2,          // one large file
-  kSmallerFiles = 3,  // the other files of the folder, together (name empty)
-  kMore = 4,          // the entries left out of a long listing, together (name empty)
+  kSmallerFiles = 3,  // the other files of the folder, together (name empty, id the size in KiB
+                      // under which files are grouped)
+  kMore = 4,          // the entries after a long listing, together (name empty, id their count)
   kOtherDrive = 5,    // another drive mounted here, not counted
 };
 
@@ -57,10 +58,11 @@ struct UsageEntry {
 struct ScanProgress {
   enum class State : std::uint8_t {
     kRunning = 0,
-    kComplete = 1,    // every readable folder was read
-    kStopped = 2,     // stopped on request
-    kStalled = 3,     // a call on the drive did not come back; what was read before is kept
-    kRootFailed = 4,  // the drive's folder itself could not be opened (rootError)
+    kComplete = 1,      // every readable folder was read
+    kStopped = 2,       // stopped on request
+    kStalled = 3,       // a call on the drive did not come back; what was read before is kept
+    kRootFailed = 4,    // the drive's folder itself could not be opened (rootError)
+    kHelperFailed = 5,  // what runs the scan is broken (failure says how): nothing more comes
   };
   State state = State::kRunning;
   UsageTotals totals;
@@ -70,6 +72,7 @@ struct ScanProgress {
   int rootError = 0;              // errno of the drive's folder, when it could not be opened or read
   std::uint64_t elapsedMilliseconds = 0;
   std::string stalledPath;  // where the drive stopped answering
+  std::string failure;      // kHelperFailed: "the scan helper /usr/libexec/... does not answer"
 
   bool Running() const { return state == State::kRunning; }
 };
@@ -93,12 +96,14 @@ class DriveUsageScan {
   // (its helper gone); Progress() then says how far it came.
   virtual bool Update() = 0;
   virtual const ScanProgress& Progress() const = 0;
-  // Asks for a folder's listing (the drive's own folder is 0, a folder's id is in its entry). It
-  // comes with a later Update and is asked again with every progress while the scan runs.
-  virtual void Watch(std::uint32_t folder) = 0;
-  virtual void Unwatch(std::uint32_t folder) = 0;
+  // Asks for a folder's listing (the drive's own folder is 0, a folder's id is in its entry) from
+  // its entry at place from on, largest first (a long listing ends in an entry of kind kMore: the
+  // entries from there on are the listing from the place of that entry). It comes with a later
+  // Update and is asked again with every progress while the scan runs.
+  virtual void Watch(std::uint32_t folder, std::uint32_t from = 0) = 0;
+  virtual void Unwatch(std::uint32_t folder, std::uint32_t from = 0) = 0;
   // The last listing of a watched folder; nullptr until one came.
-  virtual const UsageListing* Listing(std::uint32_t folder) const = 0;
+  virtual const UsageListing* Listing(std::uint32_t folder, std::uint32_t from = 0) const = 0;
   // Ends the reading; what was read stays to be listed.
   virtual void Stop() = 0;
 };

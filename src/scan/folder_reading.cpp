@@ -1,10 +1,12 @@
 #include "scan/folder_reading.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -70,6 +72,24 @@ int OpenSubfolder(int folderFd, const char* name) {
   for (;;) {
     const int fd = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+namespace {
+std::atomic<bool> openBelowWorks{true};
+}  // namespace
+
+bool CanOpenBelow() { return openBelowWorks.load(std::memory_order_relaxed); }
+
+int OpenBelow(int folderFd, const char* path) {
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV | RESOLVE_BENEATH;
+  for (;;) {
+    const long fd = syscall(SYS_openat2, folderFd, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == ENOSYS) openBelowWorks.store(false, std::memory_order_relaxed);
+    if (errno != EINTR) return -1;
   }
 }
 

@@ -30,6 +30,12 @@ int ReadOpenFolderFacts(int folderFd, EntryFacts& facts);
 // terminal taken. -1 with errno on failure.
 int OpenSubfolder(int folderFd, const char* name);
 
+// Opens a folder some levels below an open folder by its relative path ("a/b/c") in one call,
+// staying on the mount and following no symbolic link on the way. False when the system cannot
+// (a kernel before 5.6); callers then go one folder at a time. -1 with errno on failure.
+bool CanOpenBelow();
+int OpenBelow(int folderFd, const char* path);
+
 // Reads an open folder's entries in large chunks (getdents64) into a buffer of the caller's.
 class FolderEntries {
  public:

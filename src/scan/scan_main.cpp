@@ -16,7 +16,8 @@ bool IsSequencedPacketSocket(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
 }
 
-// Folders with subfolders still to read stay open; a deep tree needs many descriptors.
+// The scan holds a fixed number of folder descriptors, fewer when the limit is low: the limit is
+// raised as far as it goes, so that fewer folders need to be opened again.
 void AllowAllDescriptors() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;

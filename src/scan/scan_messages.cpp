@@ -30,7 +30,7 @@ bool GetEntry(MessageReader& reader, UsageEntry& entry) {
 std::string EncodeScanRequest(const ScanRequest& request) {
   MessageWriter writer;
   writer.Put(static_cast<std::uint8_t>(request.type)).Put(request.stallMilliseconds).Put(request.threads);
-  writer.Put(request.folder).Put(request.limit).PutText(request.root);
+  writer.Put(request.folder).Put(request.limit).Put(request.from).PutText(request.root);
   return writer.Take();
 }
 
@@ -40,7 +40,7 @@ bool DecodeScanRequest(std::string_view message, ScanRequest& request) {
   if (!reader.Get(type) || type < 1 || type > static_cast<std::uint8_t>(ScanRequestType::kListing)) return false;
   request.type = static_cast<ScanRequestType>(type);
   return reader.Get(request.stallMilliseconds) && reader.Get(request.threads) && reader.Get(request.folder) &&
-         reader.Get(request.limit) && reader.GetText(request.root) && reader.AtEnd();
+         reader.Get(request.limit) && reader.Get(request.from) && reader.GetText(request.root) && reader.AtEnd();
 }
 
 std::string EncodeProgress(const ScanProgress& progress) {
@@ -52,9 +52,10 @@ std::string EncodeProgress(const ScanProgress& progress) {
   return writer.Take();
 }
 
-std::string EncodeListing(std::uint32_t folder, const UsageEntry& self, const std::vector<UsageEntry>& entries) {
+std::string EncodeListing(std::uint32_t folder, std::uint32_t from, const UsageEntry& self,
+                          const std::vector<UsageEntry>& entries) {
   MessageWriter writer;
-  writer.Put(static_cast<std::uint8_t>(ScanAnswerType::kListing)).Put(folder);
+  writer.Put(static_cast<std::uint8_t>(ScanAnswerType::kListing)).Put(folder).Put(from);
   PutEntry(writer, self);
   writer.Put(static_cast<std::uint32_t>(entries.size()));
   for (const UsageEntry& entry : entries) PutEntry(writer, entry);
@@ -74,8 +75,9 @@ bool DecodeProgress(MessageReader& reader, ScanProgress& progress) {
 
 bool DecodeListing(MessageReader& reader, ScanAnswer& answer) {
   std::uint32_t count = 0;
-  if (!reader.Get(answer.folder) || !GetEntry(reader, answer.self) || !reader.Get(count)) return false;
-  if (count > kMostListingEntries) return false;
+  if (!reader.Get(answer.folder) || !reader.Get(answer.from) || !GetEntry(reader, answer.self) || !reader.Get(count))
+    return false;
+  if (count > kMostListingEntries + 1) return false;  // and the entry of those after them
   answer.entries.resize(count);
   for (UsageEntry& entry : answer.entries)
     if (!GetEntry(reader, entry)) return false;

@@ -20,11 +20,14 @@ struct ScanRequest {
   std::uint32_t threads = 0;            // kStart: 0 for the helper's choice
   std::uint32_t folder = 0;             // kListing
   std::uint32_t limit = 0;              // kListing: most entries
+  std::uint32_t from = 0;               // kListing: the place of the first entry, largest first
   std::string root;                     // kStart: the drive's mount point
 };
 
-// At most this many entries in one listing, so that one always fits in a packet.
-constexpr std::uint32_t kMostListingEntries = 200;
+// At most this many entries in one listing, and at most about this many bytes of names, so that
+// one always fits in a packet.
+constexpr std::uint32_t kMostListingEntries = 1000;
+constexpr std::size_t kMostListingNameBytes = 128 * 1024;
 
 std::string EncodeScanRequest(const ScanRequest& request);
 bool DecodeScanRequest(std::string_view message, ScanRequest& request);
@@ -35,12 +38,14 @@ struct ScanAnswer {
   ScanAnswerType type = ScanAnswerType::kProgress;
   ScanProgress progress;            // kProgress
   std::uint32_t folder = 0;         // kListing
+  std::uint32_t from = 0;           // kListing: the place of its first entry in the folder's listing
   UsageEntry self;                  // kListing: the folder itself
   std::vector<UsageEntry> entries;  // kListing, largest first
 };
 
 std::string EncodeProgress(const ScanProgress& progress);
-std::string EncodeListing(std::uint32_t folder, const UsageEntry& self, const std::vector<UsageEntry>& entries);
+std::string EncodeListing(std::uint32_t folder, std::uint32_t from, const UsageEntry& self,
+                          const std::vector<UsageEntry>& entries);
 bool DecodeScanAnswer(std::string_view message, ScanAnswer& answer);
 
 }  // namespace quarvelin

@@ -109,10 +109,11 @@ class Session {
         scan_.Stop();
         return true;
       case ScanRequestType::kListing: {
-        const std::size_t limit = std::min(std::max<std::uint32_t>(request.limit, 2), kMostListingEntries);
+        const std::size_t limit = std::min(std::max<std::uint32_t>(request.limit, 1), kMostListingEntries);
         UsageEntry self = request.folder == TreeScan::kRootId ? scan_.RootEntry() : UsageEntry{};
-        const std::vector<UsageEntry> entries = scan_.Listing(request.folder, limit);
-        return Send(socket_, EncodeListing(request.folder, self, entries));
+        const std::vector<UsageEntry> entries =
+            scan_.Listing(request.folder, request.from, limit, kMostListingNameBytes);
+        return Send(socket_, EncodeListing(request.folder, request.from, self, entries));
       }
       case ScanRequestType::kStart:
         return true;  // one scan per helper; a second start is ignored

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -21,12 +22,36 @@ constexpr std::uint64_t kLargeFileShareOfUsed = 10000;
 // Past this many large files, further ones are only summed (the listing stays bounded).
 constexpr std::size_t kMostLargeFiles = 100000;
 constexpr unsigned kMostThreads = 8;
+// Descriptors a worker holds at most: the folder it reads, the one it opens, and the last folders
+// it opened on its way down from a held ancestor (kept for the siblings that follow).
+constexpr std::size_t kKeptPerWalk = 8;
+constexpr rlim_t kDescriptorsPerWorker = kKeptPerWalk + 2;
+// The helper's own descriptors (standard streams, socket, event descriptors) and some room.
+constexpr rlim_t kReservedDescriptors = 16;
+constexpr std::size_t kMostHeldFolders = 256;
+// A path opened in one call stays well within the system's limit of 4 096 bytes.
+constexpr std::size_t kMostPathBytes = 3800;
 
 enum class FolderState : std::uint8_t { kWaiting, kRead, kUnreadable, kVanished, kOtherDrive };
 
-unsigned ThreadCount(unsigned asked) {
+rlim_t OpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return rlim_t{1} << 20;
+  return limit.rlim_cur;
+}
+
+// As many workers as asked (0: one per processor, 2 to 8), fewer when the open-file limit has
+// no room for their descriptors and one held folder each.
+unsigned ThreadCount(unsigned asked, rlim_t limit) {
+  const unsigned wanted = asked != 0 ? asked : std::clamp(std::thread::hardware_concurrency(), 2U, kMostThreads);
+  const rlim_t room = limit > kReservedDescriptors ? (limit - kReservedDescriptors) / (kDescriptorsPerWorker + 1) : 0;
+  return static_cast<unsigned>(std::max<rlim_t>(1, std::min<rlim_t>(wanted, room)));
+}
+
+std::size_t HeldBudget(std::size_t asked, unsigned threads, rlim_t limit) {
   if (asked != 0) return asked;
-  return std::clamp(std::thread::hardware_concurrency(), 2U, kMostThreads);
+  const rlim_t used = kReservedDescriptors + threads * kDescriptorsPerWorker;
+  return limit > used ? static_cast<std::size_t>(std::min<rlim_t>(limit - used, kMostHeldFolders)) : 1;
 }
 
 }  // namespace
@@ -41,8 +66,9 @@ struct TreeScan::Folder {
   std::uint32_t childCount = 0;
   std::uint32_t firstLarge = 0;
   std::uint32_t largeCount = 0;
-  std::uint32_t pending = 0;  // subfolders not opened yet; the descriptor stays open for them
+  std::uint32_t pending = 0;  // subfolders not read yet; the descriptor is held for them if there is room
   int fd = -1;
+  std::uint16_t opening = 0;  // workers opening a folder below from this one's descriptor
   std::uint16_t nameLength = 0;
   FolderState state = FolderState::kWaiting;
 };
@@ -66,18 +92,29 @@ struct alignas(64) TreeScan::Worker {
   std::atomic<std::uint32_t> folder{kNoFolder};
   std::vector<char> buffer = std::vector<char>(kReadBufferBytes);
   std::unique_ptr<ReadResult> result;
+  std::string path;  // the way down to a folder opened again
   // The stall check's last look.
   std::uint64_t seenCalls = 0;
   std::uint32_t seenFolder = kNoFolder;
   Clock::time_point seenAt;
 };
 
+// A folder on the way from a held ancestor down to the parent of the folder to read.
+struct TreeScan::Step {
+  std::uint32_t index = 0;
+  std::uint64_t inode = 0;
+  std::string name;
+};
+
 struct TreeScan::WorkItem {
   std::uint32_t index = 0;
   std::uint32_t parent = kNoFolder;
-  int parentFd = -1;
+  std::uint32_t base = kNoFolder;  // the held ancestor opened from (the parent when it is held)
+  int baseFd = -1;
   std::uint64_t inode = 0;
   std::string name;
+  std::vector<Step> chain;                              // from below base down to the parent
+  std::vector<std::pair<std::uint32_t, int>> reopened;  // the last folders of the chain opened
 };
 
 // What reading one folder found, kept by the worker between folders to reuse its memory.
@@ -120,7 +157,10 @@ TreeScan::TreeScan(Options options)
       ended_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   folders_.emplace_back();
   stack_.push_back(kRootId);
-  const unsigned count = ThreadCount(options.threads);
+  const rlim_t limit = OpenFileLimit();
+  const unsigned count = ThreadCount(options.threads, limit);
+  heldBudget_ = HeldBudget(options.heldFolders, count, limit);
+  held_.reserve(heldBudget_);
   for (unsigned i = 0; i < count; ++i) {
     workers_.push_back(std::make_unique<Worker>());
     workers_.back()->result = std::make_unique<ReadResult>();
@@ -171,8 +211,8 @@ void TreeScan::Work(Worker& worker) {
     int fd = -1;
     if (item.index == kRootId) {
       OpenRoot(worker, result, fd);
-    } else {
-      fd = OpenSubfolder(item.parentFd, item.name.c_str());
+    } else if (const int parentFd = OpenParent(worker, item, result); parentFd >= 0) {
+      fd = OpenSubfolder(parentFd, item.name.c_str());
       if (fd < 0) result.error = errno;
       worker.calls.fetch_add(1, std::memory_order_relaxed);
     }
@@ -191,9 +231,9 @@ bool TreeScan::TakeWork(Worker& worker, WorkItem& item) {
       stack_.pop_back();
       const Folder& folder = folders_[item.index];
       item.parent = folder.parent;
-      item.parentFd = folder.parent == kNoFolder ? -1 : folders_[folder.parent].fd;
       item.inode = folder.inode;
       item.name.assign(names_, folder.name, folder.nameLength);
+      ChainToHeldAncestor(item);
       worker.folder.store(item.index, std::memory_order_relaxed);
       ++busy_;
       return true;
@@ -201,6 +241,79 @@ bool TreeScan::TakeWork(Worker& worker, WorkItem& item) {
     if (busy_ == 0) return false;
     workCame_.wait(lock);
   }
+}
+
+// Finds the nearest ancestor holding its descriptor (kept open for this worker until the folder is
+// stored) and the folders from there down to the parent.
+void TreeScan::ChainToHeldAncestor(WorkItem& item) {
+  item.chain.clear();
+  item.base = kNoFolder;
+  item.baseFd = -1;
+  if (item.index == kRootId) return;
+  std::uint32_t at = item.parent;
+  while (at != kNoFolder && folders_[at].fd < 0) {
+    const Folder& folder = folders_[at];
+    item.chain.push_back(
+        {at, at == kRootId ? rootInode_ : folder.inode, names_.substr(folder.name, folder.nameLength)});
+    at = folder.parent;
+  }
+  std::reverse(item.chain.begin(), item.chain.end());
+  if (at == kNoFolder) return;
+  item.base = at;
+  item.baseFd = folders_[at].fd;
+  ++folders_[at].opening;
+}
+
+// The parent's descriptor: the held one, or opened again down from the nearest held ancestor, as
+// many folders at a time as one path holds. -1 with the error in the result when a folder on the
+// way is gone or not the one seen.
+int TreeScan::OpenParent(Worker& worker, WorkItem& item, ReadResult& result) {
+  int at = item.baseFd;
+  std::string& path = worker.path;
+  path.clear();
+  for (std::size_t i = 0; i < item.chain.size(); ++i) {
+    const Step& step = item.chain[i];
+    if (step.index != kRootId) {
+      if (!path.empty()) path.push_back('/');
+      path.append(step.name);
+    }
+    const bool last = i + 1 == item.chain.size();
+    if (!last && step.index != kRootId && CanOpenBelow() &&
+        path.size() + item.chain[i + 1].name.size() < kMostPathBytes)
+      continue;
+    const int next = OpenStep(worker, at, step, path);
+    path.clear();
+    if (next < 0) {
+      result.error = errno;
+      return -1;
+    }
+    item.reopened.emplace_back(step.index, next);
+    if (item.reopened.size() > kKeptPerWalk) {
+      ::close(item.reopened.front().second);
+      item.reopened.erase(item.reopened.begin());
+    }
+    at = next;
+  }
+  return at;
+}
+
+// Opens the folder of the step by the path from an open folder and checks it is the one seen.
+int TreeScan::OpenStep(Worker& worker, int from, const Step& step, const std::string& path) {
+  int fd = -1;
+  if (step.index == kRootId)
+    fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  else
+    fd = path.find('/') == std::string::npos ? OpenSubfolder(from, path.c_str()) : OpenBelow(from, path.c_str());
+  worker.calls.fetch_add(1, std::memory_order_relaxed);
+  if (fd < 0) return -1;
+  EntryFacts facts;
+  const int error = ReadOpenFolderFacts(fd, facts);
+  worker.calls.fetch_add(1, std::memory_order_relaxed);
+  const bool onDrive = step.index == kRootId ? facts.device == rootDevice_ : !IsOtherDrive(facts);
+  if (error == 0 && facts.inode == step.inode && onDrive) return fd;
+  ::close(fd);
+  errno = error != 0 ? error : ENOENT;
+  return -1;
 }
 
 void TreeScan::OpenRoot(Worker& worker, ReadResult& result, int& fd) {
@@ -215,6 +328,7 @@ void TreeScan::OpenRoot(Worker& worker, ReadResult& result, int& fd) {
   }
   rootDevice_ = facts.device;  // written before any other folder is taken
   rootMountId_ = facts.mountId;
+  rootInode_ = facts.inode;
   result.self = {facts.bytes, facts.apparentBytes, 0};
   struct statvfs drive {};
   if (largeFileBytes_ == 0) {
@@ -282,10 +396,16 @@ bool TreeScan::FirstSighting(std::uint64_t inode) {
   return linkedInodes_.insert(inode).second;
 }
 
-void TreeScan::Store(const WorkItem& item, ReadResult& result, int fd) {
+void TreeScan::Store(WorkItem& item, ReadResult& result, int fd) {
   std::lock_guard lock(mutex_);
   const std::uint32_t index = item.index;
-  if (index == kRootId) folders_[index].self = result.self;
+  if (item.base != kNoFolder) --folders_[item.base].opening;
+  for (const auto& [folder, reopened] : item.reopened) HoldOrClose(folder, reopened);
+  item.reopened.clear();
+  if (index == kRootId) {
+    folders_[index].self = result.self;
+    folders_[index].inode = rootInode_;
+  }
   progress_.totals += folders_[index].self;
   if (result.error == 0 && result.entryError != 0) result.error = result.entryError;
   if (fd < 0 || result.error != 0) {
@@ -299,6 +419,7 @@ void TreeScan::Store(const WorkItem& item, ReadResult& result, int fd) {
   }
   if (fd >= 0) StoreEntries(index, result, fd);
   if (index != kRootId) ReleaseParent(item.parent);
+  if (item.base != kNoFolder) CloseIfDone(item.base);
   --busy_;
   if (!stack_.empty()) {
     workCame_.notify_all();
@@ -346,19 +467,48 @@ void TreeScan::StoreEntries(std::uint32_t index, const ReadResult& result, int f
   folder.childCount = static_cast<std::uint32_t>(result.folders.size());
   folder.pending = pending;
   if (pending > 0 && !stop_.load(std::memory_order_relaxed)) {
-    folder.fd = fd;
+    HoldOrClose(index, fd);
   } else {
     folder.pending = 0;
     ::close(fd);
   }
 }
 
+// Keeps a folder's descriptor for the subfolders still to read, when there is room among the held.
+void TreeScan::HoldOrClose(std::uint32_t index, int fd) {
+  Folder& folder = folders_[index];
+  if (folder.fd < 0 && folder.pending > 0 && !stop_.load(std::memory_order_relaxed) && MakeRoomToHold()) {
+    folder.fd = fd;
+    held_.push_back(index);
+  } else {
+    ::close(fd);
+  }
+}
+
+// The oldest held folder no worker opens from gives way; the newest are the nearest to the work.
+bool TreeScan::MakeRoomToHold() {
+  if (held_.size() < heldBudget_) return true;
+  const auto idle =
+      std::find_if(held_.begin(), held_.end(), [this](std::uint32_t at) { return folders_[at].opening == 0; });
+  if (idle == held_.end()) return false;
+  ::close(folders_[*idle].fd);
+  folders_[*idle].fd = -1;
+  held_.erase(idle);
+  return true;
+}
+
+void TreeScan::CloseIfDone(std::uint32_t index) {
+  Folder& folder = folders_[index];
+  if (folder.fd < 0 || folder.pending > 0 || folder.opening > 0) return;
+  ::close(folder.fd);
+  folder.fd = -1;
+  std::erase(held_, index);
+}
+
 void TreeScan::ReleaseParent(std::uint32_t parent) {
   Folder& folder = folders_[parent];
-  if (folder.pending > 0 && --folder.pending == 0 && folder.fd >= 0) {
-    ::close(folder.fd);
-    folder.fd = -1;
-  }
+  if (folder.pending > 0) --folder.pending;
+  CloseIfDone(parent);
 }
 
 std::optional<std::uint32_t> TreeScan::FindStall(std::chrono::milliseconds limit) {
@@ -439,7 +589,8 @@ UsageEntry TreeScan::RootEntry() const {
 
 // Listings are made from small candidates, and only the entries sent are built whole, so that a
 // folder of a million folders costs little each time it is listed.
-std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t limit) const {
+std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t from, std::size_t limit,
+                                          std::size_t nameBytes) const {
   struct Candidate {
     UsageTotals totals;
     std::uint32_t at = 0;
@@ -459,31 +610,43 @@ std::vector<UsageEntry> TreeScan::Listing(std::uint32_t index, std::size_t limit
     smaller -= largeFiles_[i].totals;
   }
   if (smaller.files > 0) candidates.push_back({smaller, 0, UsageEntryKind::kSmallerFiles});
-  const std::size_t kept = limit > 0 && candidates.size() > limit ? limit - 1 : candidates.size();
-  const auto larger = [](const Candidate& a, const Candidate& b) {
-    if (a.totals.bytes != b.totals.bytes) return a.totals.bytes > b.totals.bytes;
-    if (a.totals.apparentBytes != b.totals.apparentBytes) return a.totals.apparentBytes > b.totals.apparentBytes;
-    return a.at < b.at;
+  if (from >= candidates.size()) return entries;
+  const auto nameOf = [this](const Candidate& candidate) -> std::string_view {
+    if (candidate.kind == UsageEntryKind::kFolder)
+      return NameOf(folders_[candidate.at].name, folders_[candidate.at].nameLength);
+    if (candidate.kind == UsageEntryKind::kFile)
+      return NameOf(largeFiles_[candidate.at].name, largeFiles_[candidate.at].nameLength);
+    return {};
   };
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
+  const auto larger = [&](const Candidate& a, const Candidate& b) {
+    if (a.totals.bytes != b.totals.bytes) return a.totals.bytes > b.totals.bytes;
+    return nameOf(a) < nameOf(b);
+  };
+  const std::size_t end = std::min(candidates.size(), from + std::max<std::size_t>(limit, 1));
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end), candidates.end(),
                     larger);
-  for (std::size_t i = 0; i < kept; ++i) {
-    const Candidate& candidate = candidates[i];
-    if (candidate.kind == UsageEntryKind::kFolder) {
+  std::size_t at = from;
+  for (std::size_t bytes = 0; at < end; ++at) {
+    const Candidate& candidate = candidates[at];
+    bytes += nameOf(candidate).size();
+    if (bytes > nameBytes && at > from) break;
+    if (candidate.kind == UsageEntryKind::kFolder)
       entries.push_back(FolderEntry(candidate.at));
-    } else if (candidate.kind == UsageEntryKind::kFile) {
-      const LargeFile& large = largeFiles_[candidate.at];
-      entries.push_back({UsageEntryKind::kFile, 0, 0, large.totals, std::string(NameOf(large.name, large.nameLength))});
-    } else {
-      entries.push_back({candidate.kind, 0, 0, candidate.totals, {}});
-    }
+    else
+      entries.push_back(
+          {candidate.kind, 0, GroupedUnder(candidate.kind), candidate.totals, std::string(nameOf(candidate))});
   }
-  if (kept < candidates.size()) {
-    UsageEntry more{UsageEntryKind::kMore, 0, static_cast<std::uint32_t>(candidates.size() - kept), {}, {}};
-    for (std::size_t i = kept; i < candidates.size(); ++i) more.totals += candidates[i].totals;
+  if (at < candidates.size()) {
+    UsageEntry more{UsageEntryKind::kMore, 0, static_cast<std::uint32_t>(candidates.size() - at), {}, {}};
+    for (std::size_t i = at; i < candidates.size(); ++i) more.totals += candidates[i].totals;
     entries.push_back(std::move(more));
   }
   return entries;
+}
+
+std::uint32_t TreeScan::GroupedUnder(UsageEntryKind kind) const {
+  if (kind != UsageEntryKind::kSmallerFiles) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(largeFileBytes_ / 1024, UINT32_MAX));
 }
 
 std::string TreeScan::PathOf(std::uint32_t index) const {

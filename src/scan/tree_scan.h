@@ -24,6 +24,12 @@ namespace quarvelin {
 // are read from a shared stack of work (depth first, so few folders are open at once, with no
 // recursion whatever the depth), each opened relative to its parent's open descriptor.
 //
+// Descriptors: a fixed number, whatever the depth or the open-file limit. A folder with subfolders
+// still to read keeps its descriptor while there is room among the held ones (the oldest held
+// gives way); a subfolder whose parent's descriptor was let go is opened from its nearest held
+// ancestor (or the drive's folder) down, as many folders at a time as one path holds (openat2,
+// no link followed, no mount crossed), each folder opened checked to be the one seen.
+//
 // Memory: per folder one record and its name; files are only summed into their folder, except
 // large files (at least largeFileBytes), which keep a record each to be listed.
 class TreeScan {
@@ -32,6 +38,7 @@ class TreeScan {
     std::string root;                  // the drive's mount point
     unsigned threads = 0;              // 0: one per processor, 2 to 8
     std::uint64_t largeFileBytes = 0;  // 0: 1/10 000 of the drive's used space, at least 64 KiB
+    std::size_t heldFolders = 0;       // most folder descriptors held; 0: from the open-file limit
   };
 
   explicit TreeScan(Options options);
@@ -53,9 +60,11 @@ class TreeScan {
 
   static constexpr std::uint32_t kRootId = 0;
   UsageEntry RootEntry() const;
-  // A folder's folders, large files and other files together, largest first; past the limit the
-  // rest become one entry of kind kMore.
-  std::vector<UsageEntry> Listing(std::uint32_t folder, std::size_t limit) const;
+  // A folder's folders, large files and other files together, largest first (ties by name), from
+  // the entry at place from on: at most limit entries (and about nameBytes of names), then the
+  // rest as one entry of kind kMore.
+  std::vector<UsageEntry> Listing(std::uint32_t folder, std::size_t from, std::size_t limit,
+                                  std::size_t nameBytes = SIZE_MAX) const;
   // The folder's full path, from the root as given.
   std::string PathOf(std::uint32_t folder) const;
   const std::string& Root() const { return root_; }
@@ -67,19 +76,27 @@ class TreeScan {
   struct Worker;
   struct WorkItem;
   struct ReadResult;
+  struct Step;
 
   void Work(Worker& worker);
   bool TakeWork(Worker& worker, WorkItem& item);
   void ReadFolder(Worker& worker, int fd, const WorkItem& item, ReadResult& result);
   void OpenRoot(Worker& worker, ReadResult& result, int& fd);
+  int OpenParent(Worker& worker, WorkItem& item, ReadResult& result);
+  int OpenStep(Worker& worker, int from, const Step& step, const std::string& path);
+  void ChainToHeldAncestor(WorkItem& item);
+  void HoldOrClose(std::uint32_t folder, int fd);
+  bool MakeRoomToHold();
+  void CloseIfDone(std::uint32_t folder);
   bool IsOtherDrive(const EntryFacts& facts) const;
   void AddEntry(Worker& worker, int folderFd, std::string_view name, ReadResult& result);
-  void Store(const WorkItem& item, ReadResult& result, int fd);
+  void Store(WorkItem& item, ReadResult& result, int fd);
   void StoreEntries(std::uint32_t index, const ReadResult& result, int fd);
   void ReleaseParent(std::uint32_t parent);
   bool FirstSighting(std::uint64_t inode);
   std::string_view NameOf(std::size_t offset, std::size_t length) const;
   UsageEntry FolderEntry(std::uint32_t folder) const;
+  std::uint32_t GroupedUnder(UsageEntryKind kind) const;
 
   void EndAs(ScanProgress::State state);
   std::uint64_t ElapsedMilliseconds() const;
@@ -101,6 +118,9 @@ class TreeScan {
   ScanProgress progress_;
   std::uint64_t rootDevice_ = 0;
   std::uint64_t rootMountId_ = 0;
+  std::uint64_t rootInode_ = 0;
+  std::size_t heldBudget_ = 0;
+  std::vector<std::uint32_t> held_;  // folders holding a descriptor, oldest first
 
   std::mutex linksMutex_;
   std::unordered_set<std::uint64_t> linkedInodes_;

@@ -14,8 +14,10 @@ namespace quarvelin::testing {
 class ScriptedUsageScan : public DriveUsageScan {
  public:
   ScanProgress progress;
-  std::map<std::uint32_t, UsageListing> listings;
+  std::map<std::uint32_t, UsageListing> listings;                                 // from the first entry on
+  std::map<std::pair<std::uint32_t, std::uint32_t>, UsageListing> laterListings;  // folder, from
   std::set<std::uint32_t> watched;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> watchedLater;
   bool alive = true;
   int stops = 0;
   bool* destroyed = nullptr;  // set true when the scan is destroyed
@@ -26,9 +28,19 @@ class ScriptedUsageScan : public DriveUsageScan {
   int EventFd() const override { return -1; }
   bool Update() override { return alive; }
   const ScanProgress& Progress() const override { return progress; }
-  void Watch(std::uint32_t folder) override { watched.insert(folder); }
-  void Unwatch(std::uint32_t folder) override { watched.erase(folder); }
-  const UsageListing* Listing(std::uint32_t folder) const override {
+  void Watch(std::uint32_t folder, std::uint32_t from = 0) override {
+    if (from == 0) watched.insert(folder);
+    if (from != 0) watchedLater.insert({folder, from});
+  }
+  void Unwatch(std::uint32_t folder, std::uint32_t from = 0) override {
+    if (from == 0) watched.erase(folder);
+    if (from != 0) watchedLater.erase({folder, from});
+  }
+  const UsageListing* Listing(std::uint32_t folder, std::uint32_t from = 0) const override {
+    if (from != 0) {
+      const auto found = laterListings.find({folder, from});
+      return watchedLater.contains({folder, from}) && found != laterListings.end() ? &found->second : nullptr;
+    }
     const auto found = listings.find(folder);
     return watched.contains(folder) && found != listings.end() ? &found->second : nullptr;
   }

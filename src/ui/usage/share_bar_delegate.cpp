@@ -7,7 +7,7 @@
 namespace quarvelin {
 
 void ShareBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const QVariant share = index.data(UsageTreeModel::kShareRole);
+  const QVariant share = index.data(UsageTreeModel::kFolderShareRole);
   if (share.isValid()) {
     QRect bar = option.rect.adjusted(2, 3, -2, -3);
     bar.setWidth(static_cast<int>(bar.width() * share.toDouble()));

@@ -4,7 +4,8 @@
 
 namespace quarvelin {
 
-// Draws a cell's share (UsageTreeModel::kShareRole, 0 to 1) as a bar behind its text.
+// Draws a row's share of the folder it is in (UsageTreeModel::kFolderShareRole, 0 to 1) as a bar
+// behind its text; the text stays the share of the drive's used space.
 class ShareBarDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;

@@ -12,7 +12,9 @@ namespace quarvelin {
 
 struct UsageTreeModel::Node {
   UsageEntry entry;
-  std::string path;
+  std::string path;               // a folder's; for the rest of a long listing, its folder's
+  std::uint32_t listingFrom = 0;  // the rest of a long listing: the place of its first entry
+  std::uint32_t listingFolder = 0;
   Node* parent = nullptr;
   int row = 0;
   std::vector<std::unique_ptr<Node>> children;
@@ -70,28 +72,42 @@ void UsageTreeModel::SetRoot(const UsageEntry& self) {
   emit dataChanged(IndexOf(&root, 0), IndexOf(&root, kColumnCount - 1));
 }
 
-bool UsageTreeModel::Shows(std::uint32_t folder) const {
-  return !top_->children.empty() && FindFolder(*top_->children.front(), folder) != nullptr;
+bool UsageTreeModel::Shows(std::uint32_t folder, std::uint32_t from) const {
+  return !top_->children.empty() && FindListing(*top_->children.front(), folder, from) != nullptr;
 }
 
-UsageTreeModel::Node* UsageTreeModel::FindFolder(Node& from, std::uint32_t folder) const {
-  std::vector<Node*> open{&from};
+std::optional<std::pair<std::uint32_t, std::uint32_t>> UsageTreeModel::ListingAt(const QModelIndex& index) const {
+  const Node* node = NodeAt(index);
+  if (node == nullptr) return std::nullopt;
+  if (node->entry.kind == UsageEntryKind::kFolder) return std::pair{node->entry.id, 0U};
+  if (node->entry.kind == UsageEntryKind::kMore) return std::pair{node->listingFolder, node->listingFrom};
+  return std::nullopt;
+}
+
+UsageTreeModel::Node* UsageTreeModel::FindListing(Node& start, std::uint32_t folder, std::uint32_t from) const {
+  std::vector<Node*> open{&start};
   while (!open.empty()) {
     Node* node = open.back();
     open.pop_back();
-    if (node->entry.kind == UsageEntryKind::kFolder && node->entry.id == folder) return node;
+    if (ListingAt(IndexOf(node)) == std::pair{folder, from}) return node;
     for (auto& child : node->children) open.push_back(child.get());
   }
   return nullptr;
 }
 
-void UsageTreeModel::SetListing(std::uint32_t folder, const std::vector<UsageEntry>& entries) {
-  Node* node = top_->children.empty() ? nullptr : FindFolder(*top_->children.front(), folder);
+void UsageTreeModel::SetListing(std::uint32_t folder, std::uint32_t from, const std::vector<UsageEntry>& entries) {
+  Node* node = top_->children.empty() ? nullptr : FindListing(*top_->children.front(), folder, from);
   if (node == nullptr) return;
   RemoveMissing(*node, entries);
   AddNew(*node, entries);
   Reorder(*node, entries);
-  for (std::size_t i = 0; i < entries.size(); ++i) node->children[i]->entry = entries[i];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Node& child = *node->children[i];
+    child.entry = entries[i];
+    // The rest of this listing starts after the entries above it.
+    child.listingFolder = folder;
+    child.listingFrom = from + static_cast<std::uint32_t>(i);
+  }
   if (!entries.empty())
     emit dataChanged(IndexOf(node->children.front().get(), 0), IndexOf(node->children.back().get(), kColumnCount - 1));
 }
@@ -124,7 +140,7 @@ void UsageTreeModel::AddNew(Node& node, const std::vector<UsageEntry>& entries) 
   for (const UsageEntry* entry : added) {
     auto child = std::make_unique<Node>();
     child->entry = *entry;
-    child->path = ChildPath(node.path, entry->name);
+    child->path = entry->kind == UsageEntryKind::kMore ? node.path : ChildPath(node.path, entry->name);
     child->parent = &node;
     child->row = static_cast<int>(node.children.size());
     node.children.push_back(std::move(child));
@@ -213,7 +229,7 @@ bool UsageTreeModel::hasChildren(const QModelIndex& parent) const {
   if (!parent.isValid()) return !top_->children.empty();
   const Node* node = NodeAt(parent);
   return parent.column() == 0 && node != nullptr &&
-         (!node->children.empty() ||
+         (!node->children.empty() || node->entry.kind == UsageEntryKind::kMore ||
           (node->entry.kind == UsageEntryKind::kFolder && (node->entry.flags & kHasEntries) != 0));
 }
 
@@ -241,6 +257,30 @@ QString UsageTreeModel::RowReading(const Node& node) const {
   return reading;
 }
 
+// The folder a row is in: its parent, or the folder whose long listing it is part of.
+const UsageTreeModel::Node* UsageTreeModel::FolderAbove(const Node& node) const {
+  const Node* above = node.parent;
+  while (above != nullptr && above != top_.get() && above->entry.kind == UsageEntryKind::kMore) above = above->parent;
+  return above == top_.get() ? nullptr : above;
+}
+
+QVariant UsageTreeModel::FolderShare(const Node& node) const {
+  const Node* folder = FolderAbove(node);
+  const std::uint64_t whole = folder != nullptr ? folder->entry.totals.bytes : usedBytes_;
+  if (whole == 0 || node.entry.kind == UsageEntryKind::kOtherDrive) return {};
+  return std::min(1.0, static_cast<double>(node.entry.totals.bytes) / static_cast<double>(whole));
+}
+
+// "12% of the drive's used space, 40% of user".
+QString UsageTreeModel::ShareHint(const Node& node) const {
+  QString hint =
+      QStringLiteral("%1 of the drive's used space").arg(Text(UsageShareText(node.entry.totals.bytes, usedBytes_)));
+  if (const Node* folder = FolderAbove(node))
+    hint += QStringLiteral(", %1 of %2")
+                .arg(Text(UsageShareText(node.entry.totals.bytes, folder->entry.totals.bytes)), NameText(*folder));
+  return hint;
+}
+
 QVariant UsageTreeModel::data(const QModelIndex& index, int role) const {
   const Node* node = NodeAt(index);
   if (node == nullptr) return {};
@@ -264,11 +304,17 @@ QVariant UsageTreeModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::AccessibleTextRole && index.column() == kName) return RowReading(*node);
   if (role == Qt::TextAlignmentRole && index.column() != kName) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-  if (role == kBytesRole) return QVariant::fromValue<qulonglong>(totals.bytes);
+  if (role == kFolderShareRole) return FolderShare(*node);
+  if (role == Qt::ToolTipRole && index.column() == kShare && counted) return ShareHint(*node);
+  if (role == kBytesRole && counted) return QVariant::fromValue<qulonglong>(totals.bytes);
   if (role == kShareRole && counted && usedBytes_ > 0)
     return std::min(1.0, static_cast<double>(totals.bytes) / static_cast<double>(usedBytes_));
   const bool unreadable = (node->entry.flags & kUnreadable) != 0;
   if (role == Qt::ToolTipRole && unreadable) return QStringLiteral("Some folders here could not be read");
+  if (role == Qt::ToolTipRole) {
+    const std::string hint = GroupHint(node->entry, kListingPage);
+    if (!hint.empty()) return Text(hint);
+  }
   if (role == Qt::DecorationRole && index.column() == kName) {
     QStyle* style = QApplication::style();
     if (unreadable) return style->standardIcon(QStyle::SP_MessageBoxWarning);

@@ -3,7 +3,9 @@
 #include <QAbstractItemModel>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/drive_usage.h"
@@ -19,8 +21,12 @@ class UsageTreeModel final : public QAbstractItemModel {
   enum Column { kName, kSize, kShare, kFiles, kApparentSize, kColumnCount };
   // The share of the drive's used space, 0 to 1, for the bar.
   static constexpr int kShareRole = Qt::UserRole + 1;
-  // The row's size on disk in bytes (qulonglong).
+  // The size on disk of the row, a qulonglong.
   static constexpr int kBytesRole = Qt::UserRole + 2;
+  // The share of the folder the row is in, 0 to 1, for the bar (the drive's row: of the used space).
+  static constexpr int kFolderShareRole = Qt::UserRole + 3;
+  // Most entries of a listing the scan sends at once; the rest open from the row "(N more)".
+  static constexpr std::uint32_t kListingPage = 1000;
 
   explicit UsageTreeModel(QObject* parent = nullptr);
   ~UsageTreeModel() override;
@@ -29,11 +35,14 @@ class UsageTreeModel final : public QAbstractItemModel {
   void Reset(const std::string& mountPoint, std::uint64_t usedBytes);
   // The drive folder's own sizes.
   void SetRoot(const UsageEntry& self);
-  // A folder's listing; ignored when the folder is not shown.
-  void SetListing(std::uint32_t folder, const std::vector<UsageEntry>& entries);
+  // A folder's listing from its entry at place from on (the rows below a folder, or below the
+  // row "(N more)" of a long listing); ignored when no row shown opens it.
+  void SetListing(std::uint32_t folder, std::uint32_t from, const std::vector<UsageEntry>& entries);
   // Lets a folder's rows go (the folder was closed).
   void ClearListing(const QModelIndex& folder);
-  bool Shows(std::uint32_t folder) const;
+  bool Shows(std::uint32_t folder, std::uint32_t from = 0) const;
+  // The listing a row opens (folder, from): a folder's, or the rest of a long listing.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> ListingAt(const QModelIndex& index) const;
 
   QModelIndex RootIndex() const;
   const UsageEntry* EntryAt(const QModelIndex& index) const;
@@ -54,12 +63,15 @@ class UsageTreeModel final : public QAbstractItemModel {
   struct Node;
   Node* NodeAt(const QModelIndex& index) const;
   QModelIndex IndexOf(const Node* node, int column = 0) const;
-  Node* FindFolder(Node& from, std::uint32_t folder) const;
+  Node* FindListing(Node& start, std::uint32_t folder, std::uint32_t from) const;
   void RemoveMissing(Node& node, const std::vector<UsageEntry>& entries);
   void AddNew(Node& node, const std::vector<UsageEntry>& entries);
   void Reorder(Node& node, const std::vector<UsageEntry>& entries);
   QString NameText(const Node& node) const;
   QString RowReading(const Node& node) const;
+  const Node* FolderAbove(const Node& node) const;
+  QVariant FolderShare(const Node& node) const;
+  QString ShareHint(const Node& node) const;
 
   std::unique_ptr<Node> top_;  // holds the drive's row
   std::uint64_t usedBytes_ = 0;

@@ -167,28 +167,36 @@ void UsageWindow::TakeNews() {
   if (!scan_) return;
   if (!scan_->Update()) {
     // The helper is gone: nothing more will come.
+    const bool listening = (news_ != nullptr && news_->isEnabled()) || poll_->isActive();
     if (news_ != nullptr) news_->setEnabled(false);
     poll_->stop();
+    if (listening) TellBrokenScan(scan_->Progress());
   }
   ShowListings();
   ShowProgress();
 }
 
+// A broken scan helper is a broken installation: said once, in the error box.
+void UsageWindow::TellBrokenScan(const ScanProgress& progress) {
+  if (progress.state == ScanProgress::State::kHelperFailed)
+    ShowErrorBox(QStringLiteral("The drive cannot be scanned: %1").arg(Text(progress.failure)));
+}
+
 void UsageWindow::ShowListings() {
   if (const UsageListing* root = scan_->Listing(0)) {
     model_->SetRoot(root->self);
-    model_->SetListing(0, root->entries);
+    model_->SetListing(0, 0, root->entries);
   }
   // Listings of the open folders; a folder gone from its parent's listing is let go.
   std::erase_if(openFolders_, [](const QPersistentModelIndex& open) { return !open.isValid(); });
-  std::vector<std::uint32_t> ids;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pages;
   for (const QPersistentModelIndex& open : openFolders_)
-    if (const UsageEntry* entry = model_->EntryAt(open)) ids.push_back(entry->id);
-  for (const std::uint32_t id : ids)
-    if (const UsageListing* listing = scan_->Listing(id)) model_->SetListing(id, listing->entries);
-  for (const std::uint32_t id : watched_)
-    if (!model_->Shows(id)) scan_->Unwatch(id);
-  std::erase_if(watched_, [this](std::uint32_t id) { return !model_->Shows(id); });
+    if (const auto page = model_->ListingAt(open)) pages.push_back(*page);
+  for (const auto& [folder, from] : pages)
+    if (const UsageListing* listing = scan_->Listing(folder, from)) model_->SetListing(folder, from, listing->entries);
+  for (const auto& [folder, from] : watched_)
+    if (!model_->Shows(folder, from)) scan_->Unwatch(folder, from);
+  std::erase_if(watched_, [this](const auto& page) { return !model_->Shows(page.first, page.second); });
   ShowMapListings();
 }
 
@@ -203,20 +211,21 @@ void UsageWindow::ShowProgress() {
 }
 
 void UsageWindow::Watch(const QModelIndex& index) {
-  const UsageEntry* entry = model_->EntryAt(index);
-  if (!scan_ || entry == nullptr || entry->kind != UsageEntryKind::kFolder || index == model_->RootIndex()) return;
+  const auto page = model_->ListingAt(index);
+  if (!scan_ || !page || index == model_->RootIndex()) return;
+  const auto [folder, from] = *page;
   // Kept in the model's persistent list, so that news for it is shown.
   openFolders_.emplace_back(index);
-  watched_.push_back(entry->id);
-  scan_->Watch(entry->id);
-  if (const UsageListing* listing = scan_->Listing(entry->id)) model_->SetListing(entry->id, listing->entries);
+  watched_.push_back(*page);
+  scan_->Watch(folder, from);
+  if (const UsageListing* listing = scan_->Listing(folder, from)) model_->SetListing(folder, from, listing->entries);
 }
 
 void UsageWindow::Unwatch(const QModelIndex& index) {
-  const UsageEntry* entry = model_->EntryAt(index);
-  if (!scan_ || entry == nullptr || index == model_->RootIndex()) return;
-  scan_->Unwatch(entry->id);
-  std::erase(watched_, entry->id);
+  const auto page = model_->ListingAt(index);
+  if (!scan_ || !page || index == model_->RootIndex()) return;
+  scan_->Unwatch(page->first, page->second);
+  std::erase(watched_, *page);
   std::erase_if(openFolders_, [&](const QPersistentModelIndex& open) { return open == index || !open.isValid(); });
   model_->ClearListing(index);
 }

@@ -87,6 +87,7 @@ class UsageWindow final : public QWidget {
   void Unwatch(const QModelIndex& index);
   void ShowListings();
   void ShowProgress();
+  void TellBrokenScan(const ScanProgress& progress);
 
   const Drive drive_;
   DriveUsageScanner& scanner_;
@@ -100,7 +101,7 @@ class UsageWindow final : public QWidget {
   QSocketNotifier* news_ = nullptr;
   QTimer* poll_ = nullptr;  // for a scan that offers no descriptor to wait on
   std::vector<QPersistentModelIndex> openFolders_;
-  std::vector<std::uint32_t> watched_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> watched_;  // listings: folder, from
   TreemapView* map_ = nullptr;
   // Folders the treemap shows nested without their being open in the tree.
   std::vector<QPersistentModelIndex> mapFolders_;

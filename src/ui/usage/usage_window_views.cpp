@@ -105,7 +105,8 @@ void UsageWindow::ShowMapListings() {
   for (const QPersistentModelIndex& folder : mapFolders_) {
     const UsageEntry* entry = model_->EntryAt(folder);
     if (entry == nullptr || std::ranges::find(wanted, folder) != wanted.end() || tree_->isExpanded(folder)) continue;
-    if (scan_ && std::ranges::find(watched_, entry->id) == watched_.end()) scan_->Unwatch(entry->id);
+    if (scan_ && std::ranges::find(watched_, std::pair<std::uint32_t, std::uint32_t>(entry->id, 0)) == watched_.end())
+      scan_->Unwatch(entry->id);
     model_->ClearListing(folder);
   }
   mapFolders_ = std::move(wanted);
@@ -113,7 +114,7 @@ void UsageWindow::ShowMapListings() {
     const UsageEntry* entry = model_->EntryAt(folder);
     if (entry == nullptr) continue;
     scan_->Watch(entry->id);  // asked once; later calls change nothing
-    if (const UsageListing* listing = scan_->Listing(entry->id)) model_->SetListing(entry->id, listing->entries);
+    if (const UsageListing* listing = scan_->Listing(entry->id)) model_->SetListing(entry->id, 0, listing->entries);
   }
 }
 

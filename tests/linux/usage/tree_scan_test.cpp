@@ -87,7 +87,7 @@ TEST(TreeScanOnTmpfs, SizesMatchDuAndOtherMountsAreLeftOut) {
   EXPECT_EQ(scan.RootEntry().totals.apparentBytes + mountPointSizes, duApparent);
   // one, two, three, linked (once), fifo, null, two symbolic links, the bad name, line end's file.
   EXPECT_EQ(progress.totals.files, 10U);
-  const std::vector<UsageEntry> top = scan.Listing(TreeScan::kRootId, 100);
+  const std::vector<UsageEntry> top = scan.Listing(TreeScan::kRootId, 0, 100);
   for (const char* name : {"inner", "bound", "bound-file"}) {
     const UsageEntry* mounted = Named(top, name);
     ASSERT_NE(mounted, nullptr) << name;
@@ -103,7 +103,7 @@ TEST(TreeScanOnTmpfs, ListingsAreLargestFirstWithTheirNamesAsBytes) {
   MakeAwkwardTree(drive);
   TreeScan scan({drive.Path(), 2, 64 * 1024});
   ScanToEnd(scan);
-  const std::vector<UsageEntry> top = scan.Listing(TreeScan::kRootId, 100);
+  const std::vector<UsageEntry> top = scan.Listing(TreeScan::kRootId, 0, 100);
   EXPECT_TRUE(std::is_sorted(top.begin(), top.end(),
                              [](const UsageEntry& a, const UsageEntry& b) { return a.totals.bytes > b.totals.bytes; }));
   UsageTotals sum = {};
@@ -121,14 +121,14 @@ TEST(TreeScanOnTmpfs, ListingsAreLargestFirstWithTheirNamesAsBytes) {
   EXPECT_EQ(lineEnd->totals.bytes, DuBytes(drive.Path("line\nend")));
   EXPECT_EQ(lineEnd->totals.files, 1U);
   // Small files of a folder stand together; a long listing ends in one entry for the rest.
-  const std::vector<UsageEntry> inA = scan.Listing(Named(top, "a")->id, 100);
+  const std::vector<UsageEntry> inA = scan.Listing(Named(top, "a")->id, 0, 100);
   const UsageEntry* b = Named(inA, "b");
   ASSERT_NE(b, nullptr);
-  const std::vector<UsageEntry> inB = scan.Listing(b->id, 100);
+  const std::vector<UsageEntry> inB = scan.Listing(b->id, 0, 100);
   ASSERT_EQ(inB.size(), 2U);
   EXPECT_EQ(inB[0].name, "two");
   EXPECT_EQ(inB[1].name, "c");
-  const std::vector<UsageEntry> cut = scan.Listing(TreeScan::kRootId, 3);
+  const std::vector<UsageEntry> cut = scan.Listing(TreeScan::kRootId, 0, 2);
   ASSERT_EQ(cut.size(), 3U);
   EXPECT_EQ(cut[2].kind, UsageEntryKind::kMore);
   EXPECT_EQ(cut[2].id, top.size() - 2);
@@ -158,6 +158,67 @@ TEST(TreeScanOnTmpfs, DeepTreeIsReadWhole) {
   EXPECT_EQ(progress.folders, kDepth + 1U);
   EXPECT_EQ(progress.totals.files, kDepth / 100 + 1U);
   EXPECT_EQ(progress.unreadableFolders, 0U);
+}
+
+// With room for one or two held folder descriptors, folders are opened again from their nearest
+// held ancestor (several workers at once): the sizes are those of a scan with room to spare.
+TEST(TreeScanOnTmpfs, FewHeldDescriptorsGiveTheSameSizes) {
+  if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
+  TmpfsDrive drive;
+  ASSERT_TRUE(drive.Ready());
+  MakeAwkwardTree(drive);
+  std::filesystem::create_directories(drive.Path("deep"));
+  testing::MakeDeepTreeWithSideFolders(drive.Path("deep"), 300);
+  TreeScan roomy({drive.Path(), 2, 0, 0});
+  const ScanProgress expected = ScanToEnd(roomy);
+  ASSERT_EQ(expected.totals.bytes, DuBytes(drive.Path()));
+  for (const std::size_t held : {1U, 2U}) {
+    for (const unsigned threads : {1U, 4U}) {
+      TreeScan scan({drive.Path(), threads, 0, held});
+      const ScanProgress progress = ScanToEnd(scan);
+      EXPECT_EQ(progress.state, ScanProgress::State::kComplete);
+      EXPECT_EQ(progress.totals, expected.totals) << held << " held, " << threads << " threads";
+      EXPECT_EQ(progress.folders, expected.folders);
+      EXPECT_EQ(progress.unreadableFolders, 0U);
+    }
+  }
+}
+
+// A folder of 2 500 entries is listed in pages: the largest 1 000, then a row for the rest that
+// opens the next 1 000 from where the page ended; every entry is on one page, largest first, ties
+// by name.
+TEST(TreeScanOnTmpfs, LongListingsOpenPageByPage) {
+  if (!testing::CanMount()) GTEST_SKIP() << "needs root to mount tmpfs";
+  TmpfsDrive drive;
+  ASSERT_TRUE(drive.Ready());
+  constexpr int kEntries = 2500;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string folder = drive.Path("many/" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "/file", static_cast<std::size_t>(i % 5) * 4096);
+  }
+  TreeScan scan({drive.Path(), 2, 0});
+  ScanToEnd(scan);
+  const std::uint32_t many = Named(scan.Listing(TreeScan::kRootId, 0, 10), "many")->id;
+  std::vector<UsageEntry> all;
+  for (std::size_t from = 0;; from += 1000) {
+    std::vector<UsageEntry> page = scan.Listing(many, from, 1000);
+    const bool more = !page.empty() && page.back().kind == UsageEntryKind::kMore;
+    if (more) {
+      EXPECT_EQ(page.back().id, kEntries - from - 1000);
+      page.pop_back();
+    }
+    all.insert(all.end(), page.begin(), page.end());
+    if (!more) break;
+  }
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kEntries));
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const UsageEntry& a = all[i - 1];
+    const UsageEntry& b = all[i];
+    EXPECT_TRUE(a.totals.bytes > b.totals.bytes || (a.totals.bytes == b.totals.bytes && a.name < b.name))
+        << a.name << " before " << b.name;
+  }
+  EXPECT_TRUE(scan.Listing(many, kEntries, 1000).empty());
 }
 
 // Folders and files made and removed while the scan reads them: nothing vanished counts as

@@ -55,6 +55,24 @@ inline std::uint64_t DuBytes(const std::string& path, bool apparent = false) {
   return run.exitStatus == 0 ? std::stoull(run.out) : 0;
 }
 
+// A chain of folders "d" that many levels deep; beside each "d" a folder before it and one after it
+// in the order of creation, each holding a file, and a file: whichever order the scan takes the
+// folders in, a folder beside the way down waits while the rest of the chain is read. Made
+// relative to open folders, since its paths are longer than the system takes.
+inline void MakeDeepTreeWithSideFolders(const std::string& root, int depth) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < depth && fd >= 0; ++level) {
+    for (const char* side : {"a", "d", "z"}) mkdirat(fd, side, 0755);
+    close(openat(fd, "a/file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    close(openat(fd, "z/file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    close(openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd >= 0) close(fd);
+}
+
 // Runs a scan in this process to its end (the tests' trees never hang).
 inline ScanProgress ScanToEnd(TreeScan& scan) {
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
