@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "drives/collect_drive_records.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 
 namespace quarvelin {
@@ -191,6 +193,38 @@ TEST(StuckHelperNotesFolder, WithoutARuntimeFolderTheNotesStayInAFolderOfTheUser
   const std::string session = "/run/user/" + uid + "/quarvelin";
   const std::string own = geteuid() == 0 ? "/run/quarvelin" : "/tmp/quarvelin-" + uid;
   EXPECT_TRUE(folder == session || folder == own) << folder;
+}
+
+}  // namespace
+}  // namespace quarvelin
+
+namespace quarvelin {
+namespace {
+
+// A saved table's mount ids are another machine's. A stuck helper noted on this machine, and a
+// probe under way here, on a mount of the same id and device do not touch the saved table's drive:
+// it is surveyed as the table says (its folder is not here), neither unreachable nor held back.
+TEST_F(StuckHelperNotesTest, ASavedTableNeitherTakesNorHonoursThisMachinesClaimsAndNotes) {
+  const std::string table = (folder.Path() / "saved.mountinfo").string();
+  std::ofstream(table) << "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                       << "4242 1 0:77 / /mnt/quarvelin-saved-share rw,relatime - nfs4 server:/export rw\n";
+  StuckHelperNotes here(notes);
+  here.Update({{getpid(), StuckHelperNotes::LiveStartTime(getpid()), 4242, 77}}, {});
+  MountProbeResult answer;
+  ASSERT_EQ(here.TryClaim(4242, answer), ProbeClaims::Claim::kClaimed);
+
+  ProbeLimits oneSurvey;
+  oneSurvey.firstPassWait = std::chrono::milliseconds(3000);
+  oneSurvey.unreachableAfter = std::chrono::milliseconds(0);
+  LinuxDriveSystem saved(table, QUARVELIN_PROBE_HELPER, oneSurvey);
+  saved.KeepStuckHelperNotesIn(notes);
+  saved.AskEveryDriveAhead(true);
+  saved.SurveyAnotherMachinesTable(true);
+  std::vector<std::string> records;
+  CollectDriveRecords(saved, records, true, true);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[1].starts_with("D:,4,")) << records[1];
+  EXPECT_EQ(here.TryClaim(4242, answer), ProbeClaims::Claim::kClaimed) << "the claim was never touched";
 }
 
 }  // namespace
