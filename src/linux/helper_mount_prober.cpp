@@ -8,8 +8,9 @@
 namespace quarvelin {
 namespace {
 
-// How long the end waits for an idle helper to be gone after its kill, so it is not left a zombie.
-constexpr auto kIdleReapLimit = std::chrono::milliseconds(20);
+// How long the end waits for an idle helper to be gone after its kill (it is in no call, so it ends
+// at once, if late on a busy machine), so it is not left a zombie or outliving the run.
+constexpr auto kIdleReapLimit = std::chrono::milliseconds(200);
 // The first pause before a helper is started again after one failed; it doubles with each failure.
 constexpr auto kFirstRestartPause = std::chrono::milliseconds(50);
 // Helpers in a row that end (or stay silent) before answering, after which no helper counts as
@@ -448,7 +449,7 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     slot.helper = kNoHelper;
     slot.slow = helper.pass != pass_;
     // A run that found the mount claimed waits for this answer: only a late one can have met such a run.
-    if (slot.claimed && claims_ && clock_->Now() - slot.sentAt >= kClaimRetry)
+    if (slot.claimed && claims_ && lookedAt_ - slot.sentAt >= kClaimRetry)
       claims_->Share(slot.request.mountId, slot.result);
     ReleaseClaim(slot);
   }
@@ -508,7 +509,7 @@ void HelperMountProber::HandOnBehindHeldCall(int index) {
   const int held = helper.order[Index(helper.done)];
   if (slots_[Index(held)].helper != index) return;  // asked elsewhere by now
   helper.heldSlot = held;
-  handedOn_ = true;
+  handedOn_ = handedOn_ || helper.done + 1 < helper.count;  // mounts were queued behind it
   ReleaseQueuedBehind(index, helper.done + 1);
 }
 
