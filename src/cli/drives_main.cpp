@@ -158,6 +158,7 @@ quarvelin::ProbeLimits OneSurveyLimits(int timeoutMs) {
   quarvelin::ProbeLimits limits;
   limits.firstPassWait = std::chrono::milliseconds(timeoutMs);
   limits.waitForStalledCalls = true;
+  limits.handOnBehindHeldCalls = true;
   limits.stallLimit = std::min(limits.stallLimit, std::chrono::milliseconds(std::max(1, timeoutMs * 4 / 5)));
   limits.unreachableAfter = std::chrono::milliseconds(0);
   return limits;

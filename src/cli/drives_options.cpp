@@ -318,7 +318,8 @@ const std::array kOptions{
                 "mounts that are not on this machine cannot be measured"},
     OptionEntry{'\0', "--timeout", Value::kNeeded, kEveryForm, SetTimeout, "SECONDS",
                 "how long to wait for slow mounts (default 5); a mount that has\n"
-                "not answered by then is unreachable"},
+                "not answered by then is unreachable. The limit is per mount, for\n"
+                "all its calls together (df's two and a read of its first entry)"},
     OptionEntry{'\0', "--help", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::help>, "", "show this help and exit"},
     OptionEntry{'\0', "--version", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::version>, "",
                 "show the version and exit"},

@@ -8,8 +8,9 @@
 namespace quarvelin {
 namespace {
 
-// How long the end waits for an idle helper to be gone after its kill, so it is not left a zombie.
-constexpr auto kIdleReapLimit = std::chrono::milliseconds(20);
+// How long the end waits for an idle helper to be gone after its kill (it is in no call, so it ends
+// at once, if late on a busy machine), so it is not left a zombie or outliving the run.
+constexpr auto kIdleReapLimit = std::chrono::milliseconds(200);
 // The first pause before a helper is started again after one failed; it doubles with each failure.
 constexpr auto kFirstRestartPause = std::chrono::milliseconds(50);
 // Helpers in a row that end (or stay silent) before answering, after which no helper counts as
@@ -55,7 +56,7 @@ void HelperMountProber::BeginPass() {
 }
 
 void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere,
-                            bool network) {
+                            bool network, bool claimable) {
   if (Index(slot) >= slots_.size()) slots_.resize(Index(slot) + 1);
   SlotState& state = slots_[Index(slot)];
   if (state.key != key) {
@@ -66,6 +67,7 @@ void HelperMountProber::Ask(int slot, std::uint64_t key, const MountProbeRequest
   state.asked = true;
   state.stuckElsewhere = stuckElsewhere;
   state.network = network;
+  state.claimable = claimable;
   if (!state.waiting) {
     state.waiting = true;
     state.silentSince = clock_->Now();
@@ -90,6 +92,8 @@ void HelperMountProber::Exchange() {
         continue;
       }
     }
+    // Once calls are held, the next hand-on finds a helper started and ready.
+    if (handedOn_) KeepAnIdleHelper();
     const auto now = clock_->Now();
     auto until = deadline_;
     if (AnyAwaitingClaim()) until = std::min(until, now + kClaimRetry);
@@ -194,9 +198,20 @@ std::vector<HelperMountProber::StuckHelper> HelperMountProber::StuckHelpers() {
   for (std::size_t i = 0; i < helpers_.size(); ++i) {
     if (!helpers_[i] || helpers_[i]->stalledSlot < 0) continue;
     const SlotState& slot = slots_[Index(helpers_[i]->stalledSlot)];
-    if (slot.helper == static_cast<int>(i)) stuck.push_back({helpers_[i]->process.Pid(), slot.key});
+    if (slot.helper == static_cast<int>(i)) stuck.push_back({helpers_[i]->process.Pid(), slot.key, true});
   }
   return stuck;
+}
+
+std::vector<HelperMountProber::StuckHelper> HelperMountProber::CallsOut() const {
+  std::vector<StuckHelper> out;
+  for (std::size_t i = 0; i < helpers_.size(); ++i) {
+    const auto& helper = helpers_[i];
+    if (!helper || !helper->busy || helper->done >= helper->count) continue;
+    const SlotState& slot = slots_[Index(helper->order[Index(helper->done)])];
+    if (slot.helper == static_cast<int>(i)) out.push_back({helper->process.Pid(), slot.key});
+  }
+  return out;
 }
 
 bool HelperMountProber::IsStuck(std::uint64_t key) const {
@@ -231,8 +246,9 @@ bool HelperMountProber::AnyAwaitingClaim() const {
 void HelperMountProber::StartHelper() { IdleHelper(); }
 
 std::size_t HelperMountProber::WorkingHelpers() const {
-  return static_cast<std::size_t>(std::count_if(helpers_.begin(), helpers_.end(),
-                                                [](const auto& helper) { return helper && helper->stalledSlot < 0; }));
+  return static_cast<std::size_t>(std::count_if(helpers_.begin(), helpers_.end(), [](const auto& helper) {
+    return helper && helper->stalledSlot < 0 && helper->heldSlot < 0;
+  }));
 }
 
 // An idle helper to send to: one that serves, or a fresh one while the caps allow; kNoHelper when
@@ -311,6 +327,7 @@ bool HelperMountProber::SendBatch(int index) {
   helper.count = 0;
   helper.done = 0;
   helper.stalledSlot = -1;
+  helper.heldSlot = -1;
   const auto now = clock_->Now();
   for (const int rank : {0, 1, 2}) {
     for (std::size_t i = 0; i < slots_.size() && helper.count < kProbeSlots; ++i) {
@@ -333,8 +350,8 @@ bool HelperMountProber::SendBatch(int index) {
 // Claims the slot's mount against other runs; false when it is not to be sent now.
 bool HelperMountProber::ClaimToSend(SlotState& slot) {
   slot.claimBusy = false;
-  if (!claims_ || slot.claimed || slot.request.mountId == 0) return true;
-  switch (claims_->TryClaim(slot.request.mountId)) {
+  if (!claims_ || slot.claimed || !slot.claimable || slot.request.mountId == 0) return true;
+  switch (claims_->TryClaim(slot.request.mountId, scratch_)) {
     case ProbeClaims::Claim::kClaimed:
       slot.claimed = true;
       return true;
@@ -343,6 +360,13 @@ bool HelperMountProber::ClaimToSend(SlotState& slot) {
       return false;
     case ProbeClaims::Claim::kStuck:
       slot.stuckElsewhere = true;
+      return false;
+    case ProbeClaims::Claim::kAnswered:
+      // Another run's probe under way when this one looked has answered: its figures are as fresh.
+      std::swap(slot.result, scratch_);
+      slot.hasResult = true;
+      slot.resultAt = clock_->Now();
+      slot.waiting = false;
       return false;
   }
   return false;
@@ -424,6 +448,9 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     slot.waiting = false;
     slot.helper = kNoHelper;
     slot.slow = helper.pass != pass_;
+    // A run that found the mount claimed waits for this answer: only a late one can have met such a run.
+    if (slot.claimed && claims_ && lookedAt_ - slot.sentAt >= kClaimRetry)
+      claims_->Share(slot.request.mountId, slot.result);
     ReleaseClaim(slot);
   }
   if (reader.Broken()) {
@@ -439,9 +466,13 @@ void HelperMountProber::TakeAnswer(int index, std::size_t size) {
     helper.stalledSlot = -1;  // the stalled call came back
     ++stuckGeneration_;
   }
+  if (helper.heldSlot >= 0 && (helper.done >= helper.count || helper.order[Index(helper.done)] != helper.heldSlot))
+    helper.heldSlot = -1;  // the held call came back
   if (header.stalledSlot >= 0) {
     TakeStall(index, header.stalledSlot);
-  } else if (header.complete) {
+  } else if (!header.complete) {
+    HandOnBehindHeldCall(index);
+  } else {
     helper.busy = false;
     for (auto& slot : slots_)
       if (slot.helper == index) slot.helper = kNoHelper;
@@ -468,6 +499,18 @@ void HelperMountProber::TakeStall(int index, int place) {
   slot.slow = true;
   ReleaseQueuedBehind(index, helper.done + 1);
   ++stuckGeneration_;
+}
+
+// A report of a batch still under way: its current call is out. Where surveys hand on, the mounts
+// queued behind that call go to another helper now, and the helper keeps only that mount.
+void HelperMountProber::HandOnBehindHeldCall(int index) {
+  Helper& helper = *helpers_[Index(index)];
+  if (!limits_.handOnBehindHeldCalls || helper.heldSlot >= 0 || helper.done >= helper.count) return;
+  const int held = helper.order[Index(helper.done)];
+  if (slots_[Index(held)].helper != index) return;  // asked elsewhere by now
+  helper.heldSlot = held;
+  handedOn_ = handedOn_ || helper.done + 1 < helper.count;  // mounts were queued behind it
+  ReleaseQueuedBehind(index, helper.done + 1);
 }
 
 // Kills the helper and keeps its id until it has ended; what it was asked goes to the next one.

@@ -27,6 +27,13 @@ struct ProbeLimits {
   // Whether a pass also waits (within its time) for calls past the stall limit: a one-off survey
   // waits for slow mounts; a refreshing window does not.
   bool waitForStalledCalls = false;
+  // Whether a helper still on a call at its first report (20 ms into its batch) hands the mounts
+  // queued behind that call on to another helper at once, and no longer counts against the cap of
+  // working helpers: a one-off survey, with no later pass to take the rest, so that any number of
+  // dead mounts ahead of a mount that answers holds it back by a report's time each, not by the
+  // stall limit each. Such helpers are one per mount whose call is out, within the cap of helper
+  // processes.
+  bool handOnBehindHeldCalls = false;
   // A call on a mount that has not come back after this long is stalled: its mount is not
   // answering for now, but the call goes on (a slow mount's calls come back, one by one).
   std::chrono::milliseconds stallLimit{1000};
@@ -56,11 +63,16 @@ struct ProbeLimits {
 // whose probe another run has under way is not probed again (see StuckHelperNotes).
 class ProbeClaims {
  public:
-  enum class Claim { kClaimed, kBusy, kStuck };
+  enum class Claim { kClaimed, kBusy, kStuck, kAnswered };
   virtual ~ProbeClaims() = default;
-  // kBusy: another run's probe of the mount is under way; kStuck: that probe is noted as stalled.
-  virtual Claim TryClaim(int mountId) = 0;
+  // kBusy: another run's probe of the mount is under way (slow or stalled, its run waits for it);
+  // kStuck: that probe is noted as stuck (given up, or left behind by a run that has ended);
+  // kAnswered: another run's probe, under way when this run found the mount claimed, has answered
+  // since: its answer is in answer, and the mount is not claimed.
+  virtual Claim TryClaim(int mountId, MountProbeResult& answer) = 0;
   virtual void Release(int mountId) = 0;
+  // Leaves a late answer for the runs that wait for it (called before Release).
+  virtual void Share(int mountId, const MountProbeResult& answer) = 0;
 };
 
 // Asks the mounts of each survey (a pass) through probe helper processes, so that no call on a
@@ -105,8 +117,10 @@ class HelperMountProber {
   // unreachable at once and not asked. A network mount (more likely to hang than a local one)
   // goes after the local ones in a batch, so that a first pass over dead network mounts holds
   // back no local disk.
+  // A mount that is not claimable (another machine's, as a saved table names it) is asked without
+  // a claim.
   void Ask(int slot, std::uint64_t key, const MountProbeRequest& request, bool stuckElsewhere = false,
-           bool network = false);
+           bool network = false, bool claimable = true);
   // Room for this many slots at once, ahead of asking them (a caller that knows how many mounts it
   // asks); changes no slot.
   void MakeRoomFor(std::size_t count) { slots_.reserve(count); }
@@ -138,9 +152,13 @@ class HelperMountProber {
   struct StuckHelper {
     pid_t pid;
     std::uint64_t key;
+    bool stalled = false;  // on a stalled call this run still waits for
   };
   // The helpers left behind on stuck mounts that have not ended yet, and those on a stalled call.
   std::vector<StuckHelper> StuckHelpers();
+  // The helpers whose call on a mount is out now (held, stalled, or just sent), which the end of
+  // the run leaves behind; those that end with the call are gone at once.
+  std::vector<StuckHelper> CallsOut() const;
   // Changes whenever a helper is left behind on a stuck mount or one left behind has ended, and
   // whenever a call stalls or a stalled call comes back.
   std::uint64_t StuckHelpersGeneration() const { return stuckGeneration_; }
@@ -161,6 +179,7 @@ class HelperMountProber {
     bool stuckElsewhere = false;    // a helper of another run is stuck on it
     bool claimed = false;           // claimed against other runs (see ProbeClaims)
     bool claimBusy = false;         // another run's probe of it is under way
+    bool claimable = true;          // a mount of this machine, claimed against other runs
     bool hasResult = false;
     Clock::time_point resultAt;  // its result came after this (the latest look before it came)
     MountProbeResult result;
@@ -178,6 +197,7 @@ class HelperMountProber {
     int count = 0;
     int done = 0;          // of those, answered (answers come in order)
     int stalledSlot = -1;  // the slot whose call is past the stall limit, or -1
+    int heldSlot = -1;     // the slot whose call was out at a report, queue handed on; or -1
     Clock::time_point stalledAt;
   };
   struct LeftBehind {
@@ -210,6 +230,7 @@ class HelperMountProber {
   void Receive(int index);
   void TakeAnswer(int index, std::size_t size);
   void TakeStall(int index, int place);
+  void HandOnBehindHeldCall(int index);
   void LeaveHelperBehind(int index, std::optional<std::uint64_t> stuckKey);
   void ReapLeftBehind();
   bool WaitForAnswers(Clock::time_point until);
@@ -237,6 +258,7 @@ class HelperMountProber {
   std::vector<SlotState> slots_;  // grows to the most mounts asked, then is reused
   std::vector<LeftBehind> leftBehind_;
   std::uint64_t stuckGeneration_ = 0;
+  bool handedOn_ = false;  // a held call's queue has been handed on: a spare helper is kept ready
   std::string message_;
   ProbeMessageBuffer received_;
   MountProbeResult scratch_;

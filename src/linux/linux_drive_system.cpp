@@ -48,6 +48,21 @@ LinuxDriveSystem::LinuxDriveSystem(std::string mountTablePath, std::string probe
   prober_.OnStuckHelpersChange([this] { NoteStuckHelpers(); });
 }
 
+LinuxDriveSystem::~LinuxDriveSystem() {
+  std::vector<StuckHelperNote> added;
+  std::vector<pid_t> replaced;
+  for (const auto& helper : prober_.CallsOut()) {
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& candidate) {
+      return candidate.used && candidate.key == helper.key && candidate.live;
+    });
+    if (slot == slots_.end()) continue;
+    added.push_back({helper.pid, StuckHelperNotes::LiveStartTime(helper.pid), slot->mount.id,
+                     static_cast<std::uint64_t>(slot->mount.devno)});
+    replaced.push_back(helper.pid);  // noted as stalled until now
+  }
+  if (!added.empty()) notes_.Update(added, replaced);
+}
+
 std::uint32_t LinuxDriveSystem::LogicalDrives() {
   notes_.Refresh(kNotesPeriod);
   const MountTableReader::Result read = reader_.Read(entries_);
@@ -130,20 +145,21 @@ void LinuxDriveSystem::NoteStuckHelpers() {
   if (prober_.StuckHelpersGeneration() == notedGeneration_) return;
   notedGeneration_ = prober_.StuckHelpersGeneration();
   const std::vector<HelperMountProber::StuckHelper> stuck = prober_.StuckHelpers();
+  // A helper whose stalled call is given up is the same process, now stuck: noted anew.
+  const auto same = [](const auto& a, const auto& b) { return a.pid == b.pid && a.stalled == b.stalled; };
   std::vector<StuckHelperNote> added;
   for (const auto& helper : stuck) {
-    const bool known =
-        std::any_of(noted_.begin(), noted_.end(), [&](const auto& old) { return old.pid == helper.pid; });
+    const bool known = std::any_of(noted_.begin(), noted_.end(), [&](const auto& old) { return same(old, helper); });
     const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& candidate) {
-      return candidate.used && candidate.key == helper.key;
+      return candidate.used && candidate.key == helper.key && candidate.live;
     });
     if (known || slot == slots_.end()) continue;
     added.push_back({helper.pid, StuckHelperNotes::LiveStartTime(helper.pid), slot->mount.id,
-                     static_cast<std::uint64_t>(slot->mount.devno)});
+                     static_cast<std::uint64_t>(slot->mount.devno), helper.stalled});
   }
   std::vector<pid_t> ended;
   for (const auto& old : noted_) {
-    if (std::none_of(stuck.begin(), stuck.end(), [&](const auto& helper) { return helper.pid == old.pid; }))
+    if (std::none_of(stuck.begin(), stuck.end(), [&](const auto& helper) { return same(old, helper); }))
       ended.push_back(old.pid);
   }
   noted_ = stuck;
@@ -320,6 +336,21 @@ void LinuxDriveSystem::TakeMount(Slot& slot, const MountEntry& mount) {
   slot.used = true;
   slot.key = ProbeKeyOf(mount);
   CopyMount(slot.mount, mount);
+  slot.live = !anotherMachine_ || IsLiveMount(mount);
+}
+
+// Whether this machine has the mount now: the same id, device and folder in its own table (read
+// once per survey of another machine's table).
+bool LinuxDriveSystem::IsLiveMount(const MountEntry& mount) {
+  if (mount.id == 0) return false;
+  if (!liveRead_) {
+    liveRead_ = true;
+    MountTableReader live("/proc/self/mountinfo");
+    live.Read(liveMounts_);
+  }
+  return std::any_of(liveMounts_.begin(), liveMounts_.end(), [&](const MountEntry& here) {
+    return here.id == mount.id && here.devno == mount.devno && here.target == mount.target;
+  });
 }
 
 void LinuxDriveSystem::EnsureKind(Slot& slot) {
@@ -336,8 +367,9 @@ void LinuxDriveSystem::AskProbe(Slot& slot) {
   // The note also holds this run's own stuck helpers; only another run's make a mount stuck elsewhere.
   const bool ours =
       std::any_of(noted_.begin(), noted_.end(), [&](const auto& helper) { return helper.key == slot.key; });
-  const bool stuckElsewhere = !ours && notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno));
-  prober_.Ask(IndexOf(slot), slot.key, request_, stuckElsewhere, slot.kind == kDriveRemote);
+  const bool stuckElsewhere =
+      slot.live && !ours && notes_.HoldsStuck(slot.mount.id, static_cast<std::uint64_t>(slot.mount.devno));
+  prober_.Ask(IndexOf(slot), slot.key, request_, stuckElsewhere, slot.kind == kDriveRemote, slot.live);
 }
 
 // The slot's answer in this survey; a drive not asked ahead (removable, CD-ROM) is asked now.

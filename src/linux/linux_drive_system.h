@@ -42,6 +42,10 @@ class LinuxDriveSystem : public DriveSystem {
   explicit LinuxDriveSystem(std::string mountTablePath = "/proc/self/mountinfo",
                             std::string probeHelperPath = ProbeHelperPath(), ProbeLimits limits = {},
                             std::string udevDiskFolder = "/dev/disk", SystemFolders systemFolders = {});
+  // Notes the helpers whose call is still out as stuck for other runs: the end leaves them behind.
+  ~LinuxDriveSystem() override;
+  LinuxDriveSystem(const LinuxDriveSystem&) = delete;
+  LinuxDriveSystem& operator=(const LinuxDriveSystem&) = delete;
 
   std::uint32_t LogicalDrives() override;
   int DriveTypeOf(char letter) override;
@@ -68,7 +72,10 @@ class LinuxDriveSystem : public DriveSystem {
   // Lines of the latest read of the table that were no mount lines.
   std::size_t MountTableSkippedLines() const { return reader_.SkippedLines(); }
   // The table is another machine's (a saved one): a mount whose folder is not here keeps the kind
-  // its table line gives and cannot be measured, rather than being a drive without its folder.
+  // its table line gives and cannot be measured, rather than being a drive without its folder. Its
+  // mount ids are another machine's: only a mount that this machine has mounted now (same id,
+  // device and folder, as in a copy of the live table) takes and honours the claims and notes of
+  // this machine's runs.
   void SurveyAnotherMachinesTable(bool another) { anotherMachine_ = another; }
   // The mount behind a letter in the latest survey; nullptr when the letter is free.
   const MountEntry* MountOf(char letter) const;
@@ -107,6 +114,7 @@ class LinuxDriveSystem : public DriveSystem {
     bool used = false;
     std::uint64_t key = 0;
     MountEntry mount;
+    bool live = true;  // a mount of this machine (see SurveyAnotherMachinesTable)
     // Known for as long as the same mount holds the letter.
     bool kindKnown = false;
     int kind = kDriveUnknown;
@@ -137,6 +145,7 @@ class LinuxDriveSystem : public DriveSystem {
   void PrepareNames(Slot& slot);
   void KeepNames(Slot& slot, const MountProbeResult& answer);
   void NoteStuckHelpers();
+  bool IsLiveMount(const MountEntry& mount);
 
   MountTableReader reader_;
   DriveMountLister lister_;
@@ -161,6 +170,8 @@ class LinuxDriveSystem : public DriveSystem {
   bool tableReadable_ = true;
   bool askEveryDriveAhead_ = false;
   bool anotherMachine_ = false;
+  bool liveRead_ = false;
+  std::vector<MountEntry> liveMounts_;  // this machine's mounts, for a survey of another machine's table
 };
 
 }  // namespace quarvelin

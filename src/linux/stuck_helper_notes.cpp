@@ -9,16 +9,24 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "linux/file_calls.h"
+#include "probe/probe_messages.h"
 
 namespace quarvelin {
 namespace {
 
 constexpr const char* kNoteName = "stuck-helpers";
 constexpr const char* kClaimsName = "probes";
+constexpr const char* kAnswersName = "answers";
+// A run waiting for another run's probe marks it in a second range of the claims file, past any
+// mount id.
+constexpr off_t kWaitingRange = off_t{1} << 40;
+// A shared answer is of use to a run that waits for it now; older ones are dropped.
+constexpr auto kAnswerLife = std::chrono::seconds(60);
 // How often a run waiting for another run's probe reads the note again.
 constexpr auto kBusyReread = std::chrono::milliseconds(100);
 // Far above any real note (a line per dead mount); a bigger file is not ours.
@@ -72,13 +80,27 @@ UniqueFd OpenNote(const std::string& folder, bool create) { return OpenOwnFile(f
 
 // One byte of the claims file, locked or unlocked for this open file (not for the process, so
 // that the lock is the same whichever thread takes it).
-bool LockByte(int fd, int mountId, short type) {
+bool LockByte(int fd, off_t at, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = mountId;
+  lock.l_start = at;
   lock.l_len = 1;
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether another open file holds a lock on the byte.
+bool OthersLock(int fd, off_t at) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = at;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+std::int64_t SteadyNanoseconds(std::chrono::steady_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
 // The note as it is now (read under its lock, so it does not change meanwhile): only as much as
@@ -107,10 +129,46 @@ bool ReadNumber(std::string_view& rest, T& value) {
   return true;
 }
 
-// One line: "<pid> <start time> <mount id> <device number>".
+constexpr std::string_view kStalledMark = " stalled";
+
+// One line: "<pid> <start time> <mount id> <device number>", and " stalled" for a stalled call.
 bool ParseLine(std::string_view line, StuckHelperNote& note) {
-  return ReadNumber(line, note.pid) && ReadNumber(line, note.startTime) && ReadNumber(line, note.mountId) &&
-         ReadNumber(line, note.devno) && line.empty() && note.pid > 0;
+  if (!ReadNumber(line, note.pid) || !ReadNumber(line, note.startTime) || !ReadNumber(line, note.mountId) ||
+      !ReadNumber(line, note.devno) || note.pid <= 0)
+    return false;
+  note.stalled = line == kStalledMark;
+  return line.empty() || note.stalled;
+}
+
+// The shared answers: per answer its mount id, when it came (steady clock, in nanoseconds), its
+// size and the answer as a probe helper's message holds it.
+struct SharedAnswer {
+  std::int32_t mountId = 0;
+  std::int64_t cameAt = 0;
+  std::string_view message;
+};
+constexpr std::size_t kAnswerHead = sizeof(std::int32_t) + sizeof(std::int64_t) + sizeof(std::uint32_t);
+
+// The next answer of the text; false at its end or at a broken rest.
+bool NextAnswer(std::string_view& rest, SharedAnswer& answer) {
+  std::uint32_t size = 0;
+  if (rest.size() < kAnswerHead) return false;
+  std::memcpy(&answer.mountId, rest.data(), sizeof answer.mountId);
+  std::memcpy(&answer.cameAt, rest.data() + sizeof answer.mountId, sizeof answer.cameAt);
+  std::memcpy(&size, rest.data() + sizeof answer.mountId + sizeof answer.cameAt, sizeof size);
+  rest.remove_prefix(kAnswerHead);
+  if (size > rest.size()) return false;
+  answer.message = rest.substr(0, size);
+  rest.remove_prefix(size);
+  return true;
+}
+
+void AppendAnswer(std::string& text, const SharedAnswer& answer) {
+  const auto size = static_cast<std::uint32_t>(answer.message.size());
+  text.append(reinterpret_cast<const char*>(&answer.mountId), sizeof answer.mountId);
+  text.append(reinterpret_cast<const char*>(&answer.cameAt), sizeof answer.cameAt);
+  text.append(reinterpret_cast<const char*>(&size), sizeof size);
+  text.append(answer.message);
 }
 
 // Replaces the note's whole text.
@@ -178,20 +236,94 @@ void StuckHelperNotes::Load(int fd) {
   }
 }
 
-ProbeClaims::Claim StuckHelperNotes::TryClaim(int mountId) {
+bool StuckHelperNotes::OpenClaims() {
   if (!claimsOpened_) {
     claimsOpened_ = true;
     if (!folder_.empty()) claims_ = OpenOwnFile(folder_, kClaimsName, true);
   }
-  if (!claims_ || mountId <= 0 || LockByte(claims_.get(), mountId, F_WRLCK)) return Claim::kClaimed;
+  return static_cast<bool>(claims_);
+}
+
+ProbeClaims::Claim StuckHelperNotes::TryClaim(int mountId, MountProbeResult& answer) {
+  if (!OpenClaims() || mountId <= 0) return Claim::kClaimed;
+  if (LockByte(claims_.get(), mountId, F_WRLCK)) {
+    const auto* since = WaitingSince(mountId);
+    if (since == nullptr) return Claim::kClaimed;
+    const auto waitedFrom = *since;
+    StopWaiting(mountId);
+    // The other run has let the mount go: with its answer, or leaving its helper stuck on it.
+    const bool answered = TakeAnswer(mountId, waitedFrom, answer);
+    if (!answered) ReadAgain();
+    if (!answered && !HoldsStuckId(mountId)) return Claim::kClaimed;
+    Release(mountId);
+    return answered ? Claim::kAnswered : Claim::kStuck;
+  }
   if (errno != EAGAIN && errno != EACCES) return Claim::kClaimed;  // locks do not work here: no claims
-  // Another run's probe is under way: noted as stalled, or just started.
-  if (std::chrono::steady_clock::now() - readAt_ >= kBusyReread) ReadAgain();
-  return HoldsStuckId(mountId) ? Claim::kStuck : Claim::kBusy;
+  // Another run's probe is under way: this run waits for its answer, unless it is noted as stuck.
+  const auto now = std::chrono::steady_clock::now();
+  if (WaitingSince(mountId) == nullptr) {
+    waiting_.push_back({mountId, now});
+    LockByte(claims_.get(), kWaitingRange + mountId, F_RDLCK);
+  }
+  if (now - readAt_ >= kBusyReread) ReadAgain();
+  if (!HoldsStuckId(mountId)) return Claim::kBusy;
+  StopWaiting(mountId);
+  return Claim::kStuck;
 }
 
 void StuckHelperNotes::Release(int mountId) {
   if (claims_ && mountId > 0) LockByte(claims_.get(), mountId, F_UNLCK);
+}
+
+std::chrono::steady_clock::time_point* StuckHelperNotes::WaitingSince(int mountId) {
+  const auto found = std::find_if(waiting_.begin(), waiting_.end(),
+                                  [&](const Waiting& waiting) { return waiting.mountId == mountId; });
+  return found == waiting_.end() ? nullptr : &found->since;
+}
+
+void StuckHelperNotes::StopWaiting(int mountId) {
+  std::erase_if(waiting_, [&](const Waiting& waiting) { return waiting.mountId == mountId; });
+  LockByte(claims_.get(), kWaitingRange + mountId, F_UNLCK);
+}
+
+// Only when another run waits for it; the answers of other mounts that are still fresh are kept.
+void StuckHelperNotes::Share(int mountId, const MountProbeResult& answer) {
+  if (!claims_ || mountId <= 0 || !OthersLock(claims_.get(), kWaitingRange + mountId)) return;
+  const UniqueFd fd = OpenOwnFile(folder_, kAnswersName, true);
+  if (!fd) return;
+  const NoteLock lock(fd.get(), LOCK_EX);
+  const std::string old = ReadAll(fd.get());
+  const std::int64_t now = SteadyNanoseconds(std::chrono::steady_clock::now());
+  const std::int64_t oldest = now - std::chrono::nanoseconds(kAnswerLife).count();
+  std::string message;
+  BeginAnswers(message, {});
+  AddAnswer(message, 0, answer);
+  std::string text;
+  std::string_view rest = old;
+  for (SharedAnswer kept; NextAnswer(rest, kept);) {
+    const bool fits = text.size() + 2 * kAnswerHead + kept.message.size() + message.size() < kNoteLimit;
+    if (kept.mountId != mountId && kept.cameAt >= oldest && fits) AppendAnswer(text, kept);
+  }
+  AppendAnswer(text, {mountId, now, message});
+  if (text.size() <= static_cast<std::size_t>(kNoteLimit)) Rewrite(fd.get(), text);
+}
+
+// The answer for the mount that came at or after the time, if any.
+bool StuckHelperNotes::TakeAnswer(int mountId, std::chrono::steady_clock::time_point since,
+                                  MountProbeResult& answer) const {
+  const UniqueFd fd = OpenOwnFile(folder_, kAnswersName, false);
+  if (!fd) return false;
+  const NoteLock lock(fd.get(), LOCK_SH);
+  const std::string text = ReadAll(fd.get());
+  std::string_view rest = text;
+  for (SharedAnswer shared; NextAnswer(rest, shared);) {
+    if (shared.mountId != mountId || shared.cameAt < SteadyNanoseconds(since)) continue;
+    ProbeMessageReader reader(shared.message);
+    ProbeAnswerHeader header;
+    int slot = 0;
+    if (reader.ReadHeader(header) && reader.ReadAnswer(slot, answer)) return true;
+  }
+  return false;
 }
 
 void StuckHelperNotes::ReadAgain() {
@@ -201,13 +333,14 @@ void StuckHelperNotes::ReadAgain() {
 
 bool StuckHelperNotes::HoldsStuckId(int mountId) const {
   return std::any_of(notes_.begin(), notes_.end(),
-                     [&](const StuckHelperNote& note) { return note.mountId == mountId; });
+                     [&](const StuckHelperNote& note) { return note.mountId == mountId && !note.stalled; });
 }
 
 bool StuckHelperNotes::HoldsStuck(int mountId, std::uint64_t devno) const {
   if (mountId == 0) return false;  // a saved table without mount ids names no mount here
-  return std::any_of(notes_.begin(), notes_.end(),
-                     [&](const StuckHelperNote& note) { return note.mountId == mountId && note.devno == devno; });
+  return std::any_of(notes_.begin(), notes_.end(), [&](const StuckHelperNote& note) {
+    return note.mountId == mountId && note.devno == devno && !note.stalled;
+  });
 }
 
 void StuckHelperNotes::Update(const std::vector<StuckHelperNote>& added, const std::vector<pid_t>& ended) {
@@ -227,7 +360,9 @@ void StuckHelperNotes::Update(const std::vector<StuckHelperNote>& added, const s
   std::string text;
   for (const StuckHelperNote& note : notes_) {
     text += std::to_string(note.pid) + ' ' + std::to_string(note.startTime) + ' ' + std::to_string(note.mountId) + ' ' +
-            std::to_string(note.devno) + '\n';
+            std::to_string(note.devno);
+    if (note.stalled) text += kStalledMark;
+    text += '\n';
   }
   Rewrite(fd.get(), text);
   readAt_ = std::chrono::steady_clock::now();

@@ -19,6 +19,9 @@ struct StuckHelperNote {
       0;  // the process's start time (clock ticks after boot), so a reused pid is not taken for it
   int mountId = 0;
   std::uint64_t devno = 0;
+  // Its call is past the stall limit while its run still waits for it: the mount may be slow, not
+  // dead, so other runs wait for that run's answer instead of calling the mount unreachable.
+  bool stalled = false;
 };
 
 // The user's note of probe helpers that are stuck (or stalled) on a mount, kept across runs in
@@ -33,7 +36,10 @@ struct StuckHelperNote {
 //
 // It also claims each mount before a probe is sent (ProbeClaims): an open-file lock on the byte at
 // the mount id in "<folder>/probes", held while the probe is under way and dropped by the kernel
-// when the run ends, so that runs starting together do not all probe a dead mount.
+// when the run ends, so that runs starting together do not all probe a dead mount. A run that
+// finds a mount claimed waits with a shared lock on the mount's byte of a second range of that
+// file; the run whose probe answers late sees it and leaves the answer in "<folder>/answers" before
+// it lets the claim go, so that the waiting run takes that answer instead of probing again.
 class StuckHelperNotes : public ProbeClaims {
  public:
   // The folder for the notes of this user; empty when there is none to trust.
@@ -44,8 +50,9 @@ class StuckHelperNotes : public ProbeClaims {
   StuckHelperNotes(StuckHelperNotes&&) noexcept = default;
   StuckHelperNotes& operator=(StuckHelperNotes&&) noexcept = default;
 
-  Claim TryClaim(int mountId) override;
+  Claim TryClaim(int mountId, MountProbeResult& answer) override;
   void Release(int mountId) override;
+  void Share(int mountId, const MountProbeResult& answer) override;
 
   // Reads the note again when the last reading is older than the period (so a helper of another
   // run that has ended is noticed); cheap otherwise.
@@ -62,11 +69,21 @@ class StuckHelperNotes : public ProbeClaims {
   void Load(int fd);
   bool HoldsStuckId(int mountId) const;
   void ReadAgain();
+  bool OpenClaims();
+  bool TakeAnswer(int mountId, std::chrono::steady_clock::time_point since, MountProbeResult& answer) const;
+  void StopWaiting(int mountId);
+  std::chrono::steady_clock::time_point* WaitingSince(int mountId);
+
+  struct Waiting {
+    int mountId;
+    std::chrono::steady_clock::time_point since;
+  };
 
   std::string folder_;
   UniqueFd claims_;
   bool claimsOpened_ = false;
   std::vector<StuckHelperNote> notes_;
+  std::vector<Waiting> waiting_;  // mounts found claimed by another run, and since when
   std::chrono::steady_clock::time_point readAt_;
   bool read_ = false;
 };

@@ -2,7 +2,9 @@
 // way a network file system hangs when its server is gone. Mounted with the subtype "sshfs", so
 // that it counts as a network drive.
 //
-//   quarvelin_fuse_hang <mount point>
+//   quarvelin_fuse_hang <mount point> [subtype]
+//
+// With a subtype other than "sshfs" it is a local FUSE drive that hangs.
 //
 // Writes "ready" and a line end to its standard output once mounted. Killing it releases every
 // pending request with ENOTCONN; the caller unmounts the mount point afterwards.
@@ -38,10 +40,10 @@ fuse_lowlevel_ops HangingOperations() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <mount point>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <mount point> [subtype]\n", argv[0]);
     return 2;
   }
   return quarvelin::testing::ServeFuse(argv[1], "quarvelin_fuse_hang", "hang@unreachable:/", HangingOperations(),
-                                       quarvelin::testing::FuseLoop::kOneThread);
+                                       quarvelin::testing::FuseLoop::kOneThread, argc == 3 ? argv[2] : "sshfs");
 }

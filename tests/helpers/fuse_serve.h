@@ -11,13 +11,14 @@ namespace quarvelin::testing {
 
 enum class FuseLoop { kOneThread, kThreads };
 
-// Mounted with the subtype "sshfs", so that it counts as a network drive. Writes "ready" and a line
-// end to standard output once mounted. Returns the program's exit status.
+// Mounted with the subtype "sshfs" unless told another, so that it counts as a network drive
+// (another subtype: a local FUSE drive of unknown kind). Writes "ready" and a line end to standard
+// output once mounted. Returns the program's exit status.
 inline int ServeFuse(const char* mountPoint, const char* program, const std::string& source,
-                     const fuse_lowlevel_ops& operations, FuseLoop loop) {
+                     const fuse_lowlevel_ops& operations, FuseLoop loop, const std::string& subtype = "sshfs") {
   std::string programName = program;
   std::string option = "-o";
-  std::string mountOptions = "subtype=sshfs,fsname=" + source;
+  std::string mountOptions = "subtype=" + subtype + ",fsname=" + source;
   char* fuseArgv[] = {programName.data(), option.data(), mountOptions.data(), nullptr};
   fuse_args args = FUSE_ARGS_INIT(3, fuseArgv);
   fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "drives/collect_drive_records.h"
+#include "linux/linux_drive_system.h"
 #include "real_mounts.h"
 
 namespace quarvelin {
@@ -97,19 +100,67 @@ TEST_F(StuckHelperNotesTest, ANoteThatCannotBeTrustedIsIgnoredAndLeftAlone) {
 // Runs that probe at the same moment: a mount another run has claimed is busy until released, and
 // stuck as soon as that run notes its probe stalled.
 TEST_F(StuckHelperNotesTest, AMountClaimedByAnotherRunIsBusyThenStuckOnceNoted) {
+  MountProbeResult answer;
   StuckHelperNotes first(notes);
   StuckHelperNotes second(notes);
-  EXPECT_EQ(first.TryClaim(7), ProbeClaims::Claim::kClaimed);
-  EXPECT_EQ(first.TryClaim(8), ProbeClaims::Claim::kClaimed);
-  EXPECT_EQ(second.TryClaim(7), ProbeClaims::Claim::kBusy);
-  EXPECT_EQ(second.TryClaim(9), ProbeClaims::Claim::kClaimed) << "other mounts are free";
+  EXPECT_EQ(first.TryClaim(7, answer), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(first.TryClaim(8, answer), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kBusy);
+  EXPECT_EQ(second.TryClaim(9, answer), ProbeClaims::Claim::kClaimed) << "other mounts are free";
   first.Release(7);
-  EXPECT_EQ(second.TryClaim(7), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kClaimed);
   second.Release(7);
 
   first.Update({Live(8)}, {});  // the first run's probe of mount 8 stalled
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(second.TryClaim(8), ProbeClaims::Claim::kStuck);
+  EXPECT_EQ(second.TryClaim(8, answer), ProbeClaims::Claim::kStuck);
+}
+
+// A stalled call of a run that still waits for it may be on a slow mount: another run waits for
+// that run's answer and takes it, rather than calling the mount unreachable or probing it again.
+TEST_F(StuckHelperNotesTest, ARunWaitingForAnotherRunsSlowProbeTakesItsAnswer) {
+  MountProbeResult answer;
+  StuckHelperNotes first(notes);
+  StuckHelperNotes second(notes);
+  StuckHelperNotes third(notes);
+  ASSERT_EQ(first.TryClaim(7, answer), ProbeClaims::Claim::kClaimed);
+  StuckHelperNote stalled = Live(7);
+  stalled.stalled = true;
+  first.Update({stalled}, {});
+  EXPECT_FALSE(SeenByAnotherRun(7)) << "a stalled call is not a stuck one";
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kBusy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kBusy) << "still busy once the note is read again";
+
+  MountProbeResult slow;
+  slow.reachCode = 0;
+  slow.sizesRead = true;
+  slow.totalBytes = 100 << 20;
+  slow.freeBytes = 50 << 20;
+  slow.label = "slow";
+  first.Share(7, slow);
+  first.Update({}, {getpid()});
+  first.Release(7);
+  ASSERT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kAnswered);
+  EXPECT_TRUE(answer.sizesRead);
+  EXPECT_EQ(answer.totalBytes, 100 << 20);
+  EXPECT_EQ(answer.label, "slow");
+  EXPECT_EQ(third.TryClaim(7, answer), ProbeClaims::Claim::kClaimed) << "a run that did not wait probes afresh";
+  third.Release(7);
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kClaimed) << "the mount is not left claimed";
+}
+
+// A run that waited for another run which ended without an answer, its helper left stuck on the
+// mount, does not probe the mount again.
+TEST_F(StuckHelperNotesTest, ARunWaitingForARunThatEndsWithItsHelperStuckDoesNotProbe) {
+  MountProbeResult answer;
+  auto first = std::make_unique<StuckHelperNotes>(notes);
+  StuckHelperNotes second(notes);
+  ASSERT_EQ(first->TryClaim(7, answer), ProbeClaims::Claim::kClaimed);
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kBusy);
+  first->Update({Live(7)}, {});
+  first.reset();  // its claim goes with it; its helper lives on
+  EXPECT_EQ(second.TryClaim(7, answer), ProbeClaims::Claim::kStuck);
 }
 
 // Without a runtime folder the notes go to a folder of the user's own; one that is not (a link, or
@@ -120,8 +171,9 @@ TEST_F(StuckHelperNotesTest, AFallbackFolderThatIsNotPrivateIsRefused) {
   std::filesystem::create_directory_symlink(elsewhere, notes);
   StuckHelperNotes linked(notes);
   linked.Update({Live(7)}, {});
+  MountProbeResult answer;
   EXPECT_FALSE(std::filesystem::exists(elsewhere + "/stuck-helpers"));
-  EXPECT_EQ(linked.TryClaim(7), ProbeClaims::Claim::kClaimed) << "no claims, but no refusal to probe";
+  EXPECT_EQ(linked.TryClaim(7, answer), ProbeClaims::Claim::kClaimed) << "no claims, but no refusal to probe";
   std::filesystem::remove(notes);
 
   std::filesystem::create_directory(notes);
@@ -141,6 +193,38 @@ TEST(StuckHelperNotesFolder, WithoutARuntimeFolderTheNotesStayInAFolderOfTheUser
   const std::string session = "/run/user/" + uid + "/quarvelin";
   const std::string own = geteuid() == 0 ? "/run/quarvelin" : "/tmp/quarvelin-" + uid;
   EXPECT_TRUE(folder == session || folder == own) << folder;
+}
+
+}  // namespace
+}  // namespace quarvelin
+
+namespace quarvelin {
+namespace {
+
+// A saved table's mount ids are another machine's. A stuck helper noted on this machine, and a
+// probe under way here, on a mount of the same id and device do not touch the saved table's drive:
+// it is surveyed as the table says (its folder is not here), neither unreachable nor held back.
+TEST_F(StuckHelperNotesTest, ASavedTableNeitherTakesNorHonoursThisMachinesClaimsAndNotes) {
+  const std::string table = (folder.Path() / "saved.mountinfo").string();
+  std::ofstream(table) << "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                       << "4242 1 0:77 / /mnt/quarvelin-saved-share rw,relatime - nfs4 server:/export rw\n";
+  StuckHelperNotes here(notes);
+  here.Update({{getpid(), StuckHelperNotes::LiveStartTime(getpid()), 4242, 77}}, {});
+  MountProbeResult answer;
+  ASSERT_EQ(here.TryClaim(4242, answer), ProbeClaims::Claim::kClaimed);
+
+  ProbeLimits oneSurvey;
+  oneSurvey.firstPassWait = std::chrono::milliseconds(3000);
+  oneSurvey.unreachableAfter = std::chrono::milliseconds(0);
+  LinuxDriveSystem saved(table, QUARVELIN_PROBE_HELPER, oneSurvey);
+  saved.KeepStuckHelperNotesIn(notes);
+  saved.AskEveryDriveAhead(true);
+  saved.SurveyAnotherMachinesTable(true);
+  std::vector<std::string> records;
+  CollectDriveRecords(saved, records, true, true);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[1].starts_with("D:,4,")) << records[1];
+  EXPECT_EQ(here.TryClaim(4242, answer), ProbeClaims::Claim::kClaimed) << "the claim was never touched";
 }
 
 }  // namespace
