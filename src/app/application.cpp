@@ -33,14 +33,18 @@ void Application::Initialize() {
 
 void Application::CreateForms() {
   form1_ = std::make_unique<TForm1>(machine_);
+  form1_->WhenCreationCompletes([this] { CreateOtherForms(); });
+  // The program ends when the main window closes, whichever way it is closed.
+  QObject::connect(form1_.get(), &Form::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void Application::CreateOtherForms() {
   form2_ = std::make_unique<TForm2>();
   form3_ = std::make_unique<TForm3>(SystemInformationHooks{
       [this] { form1_->RefreshSI(); },
       [this] { return form1_->RefreshSpeed(); },
   });
   form1_->AttachWindows(*form2_, *form3_);
-  // The program ends when the main window closes, whichever way it is closed.
-  QObject::connect(form1_.get(), &Form::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void Application::EndOnRequests(QuitRequests& requests) {

@@ -15,7 +15,9 @@ class TForm3;
 
 // The application object: it gives the program its title, creates the three windows in a fixed
 // order (the first is the main window), owns them until exit and runs the message loop until the
-// main window closes. The About and System Information windows stay hidden until shown modally.
+// main window closes. The About and System Information windows are made when the main window
+// completes its creation (just after its first paint, or sooner where asked for: see
+// TForm1::CompleteCreation) and stay hidden until shown modally.
 class Application {
  public:
   explicit Application(Machine& machine);
@@ -24,7 +26,8 @@ class Application {
   ~Application();
 
   void Initialize();
-  // Form1 (main window), then Form2 (About), then Form3 (System Information).
+  // Form1 (main window); Form2 (About) and Form3 (System Information) follow when Form1 completes
+  // its creation.
   void CreateForms();
   // Requests from outside end the program as closing the main window does: at once, without
   // fading, nothing saved. Call after CreateForms.
@@ -37,6 +40,8 @@ class Application {
   TForm3* Form3() const { return form3_.get(); }
 
  private:
+  void CreateOtherForms();
+
   Machine& machine_;
   // Destroyed in reverse order of creation.
   std::unique_ptr<TForm1> form1_;

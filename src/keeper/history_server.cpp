@@ -1,5 +1,6 @@
 #include "keeper/history_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ class Store {
     }
     return *history_;
   }
+  void Close() { history_.reset(); }
 
  private:
   std::int64_t now_ = 0;
@@ -77,14 +79,34 @@ bool Answer(int socket, const HistoryRequest& request, Store& store) {
   return true;
 }
 
+// False when nothing came within the limit.
+bool RequestComes(int socket, std::chrono::milliseconds idleLimit) {
+  pollfd ready{socket, POLLIN, 0};
+  for (;;) {
+    const int got = poll(&ready, 1, static_cast<int>(idleLimit.count()));
+    if (got >= 0) return got > 0;
+    if (errno != EINTR) return true;  // the receive says what is wrong
+  }
+}
+
+// Closes the history, then tells the program: once the program reads this, no file is open here.
+bool Rest(int socket, Store& store) {
+  store.Close();
+  HistoryAnswer resting;
+  resting.type = HistoryAnswerType::kResting;
+  return SendAnswer(socket, resting);
+}
+
 }  // namespace
 
-HistoryServeEnd ServeHistory(int socket) {
+HistoryServeEnd ServeHistory(int socket, std::chrono::milliseconds idleLimit) {
   // Not filled ahead: only the pages a request reaches are touched.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kMostRequestBytes);
   Store store;
   HistoryRequest request;
   for (;;) {
+    if (!RequestComes(socket, idleLimit))
+      return Rest(socket, store) ? HistoryServeEnd::kRested : HistoryServeEnd::kBroken;
     const ssize_t got = recv(socket, buffer.get(), kMostRequestBytes, MSG_TRUNC);
     if (got < 0 && errno == EINTR) continue;
     if (got == 0) return HistoryServeEnd::kClosed;

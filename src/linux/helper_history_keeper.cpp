@@ -185,15 +185,17 @@ void HelperHistoryKeeper::AwaitAnswers() {
 
 bool HelperHistoryKeeper::Connect() {
   if (helper_) return true;
+  ReapLeftBehind();
   if (leftBehind_ > 0) {
     if (!ReapIfEnded(leftBehind_)) return false;  // still held by the folder: still paused
     leftBehind_ = -1;
   }
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kMostAnswerBytes);  // touched only as used
   int error = 0;
-  if (std::optional<ProbeHelperProcess> started = ProbeHelperProcess::Start(helperPath_, &error))
+  if (std::optional<ProbeHelperProcess> started = ProbeHelperProcess::Start(helperPath_, &error)) {
     helper_.emplace(std::move(*started));
-  else
+    answeredByHelper_ = false;
+  } else
     Pause("cannot start its helper '" + helperPath_ + "': " + std::strerror(error));
   return helper_.has_value();
 }
@@ -211,7 +213,14 @@ void HelperHistoryKeeper::SendWaiting() {
 // (a day of samples queued while the history was away), and the rest goes as answers make room.
 bool HelperHistoryKeeper::Send(const HistoryRequest& request) {
   const ProbeHelperProcess::Sent sent = helper_->TrySend(EncodeHistoryRequest(request));
-  if (sent == ProbeHelperProcess::Sent::kFailed) GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
+  if (sent == ProbeHelperProcess::Sent::kFailed) {
+    // A helper that rested has ended: its last answers and its word come first (and Rested may
+    // have started the next helper already).
+    const pid_t failed = helper_->Pid();
+    Receive();
+    if (helper_ && helper_->Pid() == failed) GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
+    return false;
+  }
   if (sent != ProbeHelperProcess::Sent::kSent) return false;
   if (sent_.empty()) deadline_ = std::chrono::steady_clock::now() + answerLimit_;
   sent_.push_back(request.ticket);
@@ -236,8 +245,10 @@ void HelperHistoryKeeper::Receive() {
     if (received == ProbeHelperProcess::Received::kEnded)
       return GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
     if (received == ProbeHelperProcess::Received::kOversized ||
-        !DecodeHistoryAnswer(std::string_view(buffer_.get(), size), answer) || sent_.empty() ||
-        answer.ticket != sent_.front())
+        !DecodeHistoryAnswer(std::string_view(buffer_.get(), size), answer))
+      return GiveUp("its helper '" + helperPath_ + "' sent an answer that cannot be read");
+    if (answer.type == HistoryAnswerType::kResting) return Rested();
+    if (sent_.empty() || answer.ticket != sent_.front())
       return GiveUp("its helper '" + helperPath_ + "' sent an answer that cannot be read");
     Take(answer);
   }
@@ -245,6 +256,7 @@ void HelperHistoryKeeper::Receive() {
 
 // One answer to the oldest request sent.
 void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
+  answeredByHelper_ = true;
   status_ = std::move(answer.status);
   if (!answer.notice.empty()) notice_ = std::move(answer.notice);
   deadline_ = std::chrono::steady_clock::now() + answerLimit_;
@@ -265,6 +277,19 @@ void HelperHistoryKeeper::Take(HistoryAnswer& answer) {
   answers_.PutSeries(answer.ticket, std::move(parts_), kMostUntakenSeries);
   partTicket_ = 0;
   sent_.erase(sent_.begin());
+}
+
+// The helper has answered all it read and ends: the requests it was sent since go to the next
+// one, started now when any wait (answered requests have left the queues already).
+void HelperHistoryKeeper::Rested() {
+  // A helper is started for a request: one that rests without an answer would be started for ever.
+  if (!answeredByHelper_) return GiveUp("its helper '" + helperPath_ + "' ended unexpectedly");
+  LeaveBehind(helper_->Abandon());  // its history is closed: nothing is lost
+  helper_.reset();
+  sent_.clear();
+  samplesSent_ = 0;
+  questionsSent_ = 0;
+  if (!samples_.empty() || !questions_.empty()) SendWaiting();
 }
 
 void HelperHistoryKeeper::GiveUp(const std::string& reason) {

@@ -22,7 +22,9 @@ namespace quarvelin {
 // as the probe helper is (posix_spawn, a sequenced-packet socket, an empty environment), so that a
 // history folder on a network home that stops answering never holds the caller's process.
 //
-// The helper is started at the first sample or question, never before, and kept while it answers.
+// The helper is started at the first sample or question, never before, and kept while it answers;
+// it ends by itself after some idle seconds (saying so first), and the next sample or question
+// starts another, to which the requests it had not read go again.
 // One that has not answered within the limit is killed and left behind, never waited for (a call
 // on a dead mount may hold it until the mount lets go), and the history is paused, said once; no
 // new helper is started while the one left behind has not ended, so a dead folder holds one
@@ -77,6 +79,7 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   void Receive();
   void Take(HistoryAnswer& answer);
   void GiveUp(const std::string& reason);
+  void Rested();
   std::uint64_t Queue(HistoryRequestType type, std::span<const DriveSpace> drives, std::deque<HistoryRequest>& queue);
   void ForgetEndedGroups();
   void GatherForecasts(std::uint64_t ticket, std::vector<FillForecast> forecasts);
@@ -90,6 +93,7 @@ class HelperHistoryKeeper final : public HistoryKeeper {
   std::chrono::milliseconds answerLimit_;
   Clock clock_;
   std::optional<ProbeHelperProcess> helper_;
+  bool answeredByHelper_ = false;  // the running helper has answered something
   pid_t leftBehind_ = -1;
   std::uint64_t lastTicket_ = 0;
   std::deque<HistoryRequest> samples_;    // handed over, not yet stored

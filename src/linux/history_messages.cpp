@@ -66,6 +66,7 @@ bool DecodeHistoryRequest(std::string_view message, HistoryRequest& request) {
 std::string EncodeHistoryAnswer(const HistoryAnswer& answer) {
   MessageWriter writer;
   writer.Put(static_cast<std::uint8_t>(answer.type)).Put(answer.ticket).PutText(answer.status).PutText(answer.notice);
+  if (answer.type == HistoryAnswerType::kResting) return writer.Take();
   if (answer.type == HistoryAnswerType::kForecasts) {
     writer.Put(static_cast<std::uint32_t>(answer.forecasts.size()));
     for (const FillForecast& forecast : answer.forecasts) PutForecast(writer, forecast);
@@ -81,12 +82,13 @@ std::string EncodeHistoryAnswer(const HistoryAnswer& answer) {
 bool DecodeHistoryAnswer(std::string_view message, HistoryAnswer& answer) {
   MessageReader reader(message);
   std::uint8_t type = 0;
-  if (!reader.Get(type) || type < 1 || type > static_cast<std::uint8_t>(HistoryAnswerType::kSeries)) return false;
+  if (!reader.Get(type) || type < 1 || type > static_cast<std::uint8_t>(HistoryAnswerType::kResting)) return false;
   answer.type = static_cast<HistoryAnswerType>(type);
   if (!reader.Get(answer.ticket) || !reader.GetText(answer.status) || !reader.GetText(answer.notice)) return false;
   std::uint32_t count = 0;
   answer.forecasts.clear();
   answer.samples.clear();
+  if (answer.type == HistoryAnswerType::kResting) return reader.AtEnd();
   if (answer.type == HistoryAnswerType::kForecasts) {
     if (!reader.GetCount(count, kForecastBytes)) return false;
     answer.forecasts.resize(count);

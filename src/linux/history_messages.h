@@ -28,7 +28,9 @@ struct HistoryRequest {
 std::string EncodeHistoryRequest(const HistoryRequest& request);
 bool DecodeHistoryRequest(std::string_view message, HistoryRequest& request);
 
-enum class HistoryAnswerType : std::uint8_t { kForecasts = 1, kSeries = 2 };
+// kResting: the helper has answered all it read and ends after some idle time; a request sent
+// after it has not been read, and goes to the next helper.
+enum class HistoryAnswerType : std::uint8_t { kForecasts = 1, kSeries = 2, kResting = 3 };
 
 // Most samples in one packet of a series (a year of hourly ones takes three).
 constexpr std::uint32_t kMostSamplesPerAnswer = 4096;

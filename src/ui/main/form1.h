@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ class TForm1 : public Form, public SettingsTarget {
 
   // The About and System Information windows, created after this one.
   void AttachWindows(TForm2& about, TForm3& systemInformation);
+  // Makes what the first paint does not show, once: the menus' drive entries and pictures, the
+  // drive list's menu, then what WhenCreationCompletes was given (the other windows). It runs by
+  // itself just after the first paint; a caller that needs these parts sooner calls it.
+  void CompleteCreation();
+  void WhenCreationCompletes(std::function<void()> work);
   // Writes the System Information window's figures.
   void RefreshSI();
 
@@ -111,7 +117,8 @@ class TForm1 : public Form, public SettingsTarget {
   void RecordHistorySample();
   // Takes what the history has answered: its notices, and the forecasts of the latest sample.
   void TakeHistoryNews();
-  // The drive entries of the menus made available for the selected drive.
+  // The drive entries of the menus made available for the selected drive (made first where they
+  // are not yet).
   void EnableDriveEntries();
   // The user chose an action on a notification about a drive: what fills it, or its folder. Does
   // nothing for a drive no longer listed or that cannot be opened now.
@@ -197,13 +204,13 @@ class TForm1 : public Form, public SettingsTarget {
   MenuEntry* Close2;              // closes the CD tray
   QMenu* About1;                  // "&About"
   MenuEntry* AboutQuarvelin1;     // opens the About window
-  // The drive list's context menu, for the selected drive.
-  QMenu* DriveMenu;
-  MenuEntry* OpenDrive1;     // its folder in the file manager, as a double click
-  MenuEntry* WhatFills2;     // what fills it
-  MenuEntry* DriveHistory2;  // its history
-  MenuEntry* DriveLevel1;    // its own warning level
-  MenuEntry* HideDrive1;     // hides it, or shows a hidden one again
+  // The drive list's context menu, for the selected drive; made by CompleteCreation.
+  QMenu* DriveMenu = nullptr;
+  MenuEntry* OpenDrive1 = nullptr;     // its folder in the file manager, as a double click
+  MenuEntry* WhatFills2 = nullptr;     // what fills it
+  MenuEntry* DriveHistory2 = nullptr;  // its history
+  MenuEntry* DriveLevel1 = nullptr;    // its own warning level
+  MenuEntry* HideDrive1 = nullptr;     // hides it, or shows a hidden one again
   // Timers.
   Timer* Timer_Refresh;  // the drive list refresh, every TrackBar1 milliseconds
   Timer* Timer1;         // slides the details pane, one step per tick
@@ -233,12 +240,17 @@ class TForm1 : public Form, public SettingsTarget {
   QMargins WindowFrame();
   void TellFullDrives();
   void TellAboutDrive(DesktopNotification notice, const Drive* drive);
+  void HoldNotice(DesktopNotification notice);
   void ListenToNotificationActions();
   void BringToFront();
   const Drive* ListedDrive(std::string_view identity) const;
   void OpenWhatFills(const Drive& drive);
   void OpenDriveFolder(const Drive& drive);
+  void ListenForDriveMenu();
   void CreateDriveMenu();
+  void ShowMenuPictures();
+  // The link to the history, made at its first use; nullptr where the machine keeps no history.
+  HistoryLink* History();
   void ShowDriveMenu(const QPoint& at);
   void ShowDriveMenuAtSelection();
   void LeaveOutHiddenDrives();
@@ -263,6 +275,9 @@ class TForm1 : public Form, public SettingsTarget {
   std::string windowsName_;
   bool centreOnFirstShow_ = false;
   bool shownBefore_ = false;
+  bool creationCompleted_ = false;
+  std::vector<std::function<void()>> completions_;  // what CompleteCreation runs after its own parts
+  std::vector<DesktopNotification> heldNotices_;    // told before CompleteCreation, sent by it
   // The stored On Top choice where the desktop cannot keep windows on top: kept for the next save,
   // never shown or applied.
   bool keptOnTop_ = false;
@@ -278,7 +293,7 @@ class TForm1 : public Form, public SettingsTarget {
   bool showHidden_ = false;
   // Once a minute: a sample of every drive into the history, and the forecasts it gives.
   Timer* historyTimer_ = nullptr;
-  HistoryLink* historyLink_ = nullptr;  // the answers of machine_.history
+  HistoryLink* madeHistoryLink_ = nullptr;  // the answers of machine_.history, once History() made it
   // The drives of the sample handed over last, as they were then, and its ticket.
   struct SampledDrive {
     DriveSpace space;

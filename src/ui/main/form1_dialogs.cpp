@@ -18,10 +18,12 @@ void TForm1::RefreshSI() {
 }
 
 void TForm1::SystemInformation1Click(QObject*) {
+  CompleteCreation();
   if (form3_ != nullptr) OpenSystemInformation(*form3_, *this);
 }
 
 void TForm1::AboutQuarvelin1Click(QObject*) {
+  CompleteCreation();
   if (form2_ != nullptr) OpenAbout(*form2_, *this);
 }
 

@@ -25,34 +25,15 @@ int TForm1::LevelOf(const Drive& drive) const {
 
 bool TForm1::HiddenByUser(const Drive& drive) const { return drivePreferences_.Hidden(IdentityOf(drive)); }
 
-void TForm1::CreateDriveMenu() {
-  DriveMenu = new QMenu(this);
-  DriveMenu->setObjectName(QStringLiteral("DriveMenu"));
-  const auto add = [this](const char* name, const char* caption) {
-    auto* entry = new MenuEntry(QString::fromLatin1(caption), DriveMenu);
-    entry->setObjectName(QString::fromLatin1(name));
-    DriveMenu->addAction(entry);
-    return entry;
-  };
-  OpenDrive1 = add("OpenDrive1", "&Open");
-  WhatFills2 = add("WhatFills2", "&What Fills This Drive...");
-  DriveHistory2 = add("DriveHistory2", "Drive &History...");
-  DriveMenu->addSeparator();
-  DriveLevel1 = add("DriveLevel1", "Warning &Level for This Drive...");
-  HideDrive1 = add("HideDrive1", "Hi&de This Drive");
+// Made with the window: how the drive menus are asked for, so that they come also when asked for
+// before CompleteCreation has made them.
+void TForm1::ListenForDriveMenu() {
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowDriveMenu(ListView1->viewport()->mapToGlobal(at)); });
   auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ListView1);
   shiftF10->setContext(Qt::WidgetShortcut);
   connect(shiftF10, &QShortcut::activated, this, [this] { ShowDriveMenuAtSelection(); });
-  connect(OpenDrive1, &MenuEntry::Click, this, [this] { ListView1DblClick(this); });
-  for (MenuEntry* entry : {WhatFills1, WhatFills2})
-    connect(entry, &MenuEntry::Click, this, [this] { WhatFillsClick(); });
-  for (MenuEntry* entry : {DriveHistory1, DriveHistory2})
-    connect(entry, &MenuEntry::Click, this, [this] { DriveHistoryClick(); });
-  connect(DriveLevel1, &MenuEntry::Click, this, [this] { DriveLevelClick(); });
-  connect(HideDrive1, &MenuEntry::Click, this, [this] { HideDriveClick(); });
   connect(ShowHidden1, &MenuEntry::Click, this, [this] {
     showHidden_ = !showHidden_;
     ShowHidden1->SetChecked(showHidden_);
@@ -61,13 +42,41 @@ void TForm1::CreateDriveMenu() {
   connect(File1, &QMenu::aboutToShow, this, [this] { EnableDriveEntries(); });
 }
 
+// Made by CompleteCreation: the File menu's drive entries and the drive list's context menu.
+void TForm1::CreateDriveMenu() {
+  const auto entry = [](QMenu* menu, QAction* before, const char* name, const char* caption) {
+    auto* made = new MenuEntry(QString::fromLatin1(caption), menu);
+    made->setObjectName(QString::fromLatin1(name));
+    menu->insertAction(before, made);
+    return made;
+  };
+  WhatFills1 = entry(File1, N2, "WhatFills1", "&What Fills This Drive...");
+  DriveHistory1 = entry(File1, N2, "DriveHistory1", "Drive &History...");
+  DriveMenu = new QMenu(this);
+  DriveMenu->setObjectName(QStringLiteral("DriveMenu"));
+  OpenDrive1 = entry(DriveMenu, nullptr, "OpenDrive1", "&Open");
+  WhatFills2 = entry(DriveMenu, nullptr, "WhatFills2", "&What Fills This Drive...");
+  DriveHistory2 = entry(DriveMenu, nullptr, "DriveHistory2", "Drive &History...");
+  DriveMenu->addSeparator();
+  DriveLevel1 = entry(DriveMenu, nullptr, "DriveLevel1", "Warning &Level for This Drive...");
+  HideDrive1 = entry(DriveMenu, nullptr, "HideDrive1", "Hi&de This Drive");
+  connect(OpenDrive1, &MenuEntry::Click, this, [this] { ListView1DblClick(this); });
+  for (MenuEntry* choice : {WhatFills1, WhatFills2})
+    connect(choice, &MenuEntry::Click, this, [this] { WhatFillsClick(); });
+  for (MenuEntry* choice : {DriveHistory1, DriveHistory2})
+    connect(choice, &MenuEntry::Click, this, [this] { DriveHistoryClick(); });
+  connect(DriveLevel1, &MenuEntry::Click, this, [this] { DriveLevelClick(); });
+  connect(HideDrive1, &MenuEntry::Click, this, [this] { HideDriveClick(); });
+}
+
 // The entries answer for the selected drive as the latest refresh found it; the TOTAL row has none.
 void TForm1::EnableDriveEntries() {
+  CompleteCreation();
   const Drive* drive = SelectedDrive();
   const bool openable = drive != nullptr && drive->Openable() && !drive->mountPoint.empty();
   for (MenuEntry* entry : {OpenDrive1, WhatFills1, WhatFills2}) entry->setEnabled(openable);
   const bool known = drive != nullptr && !drive->mountPoint.empty();
-  for (MenuEntry* entry : {DriveHistory1, DriveHistory2}) entry->setEnabled(known && historyLink_ != nullptr);
+  for (MenuEntry* entry : {DriveHistory1, DriveHistory2}) entry->setEnabled(known && machine_.history != nullptr);
   DriveLevel1->setEnabled(known);
   HideDrive1->setEnabled(known);
   HideDrive1->SetCaption(drive != nullptr && HiddenByUser(*drive) ? QStringLiteral("Sho&w This Drive")
@@ -99,8 +108,9 @@ void TForm1::OpenWhatFills(const Drive& drive) {
 
 void TForm1::DriveHistoryClick() {
   const Drive* drive = SelectedDrive();
-  if (drive == nullptr || historyLink_ == nullptr) return;
-  OpenDriveHistory(this, *historyLink_, HistoryTargetOf(*drive, LevelOf(*drive)));
+  HistoryLink* link = History();
+  if (drive == nullptr || link == nullptr) return;
+  OpenDriveHistory(this, *link, HistoryTargetOf(*drive, LevelOf(*drive)));
 }
 
 void TForm1::DriveLevelClick() {

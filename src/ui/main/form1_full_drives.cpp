@@ -20,7 +20,8 @@ void TForm1::TellFullDrives() {
 // Once a minute, off the refresh path: a sample of every measurable drive listed, handed to the
 // history, which stores it away from this process; TakeHistoryNews takes the forecasts after it.
 void TForm1::RecordHistorySample() {
-  if (historyLink_ == nullptr) return;
+  HistoryLink* link = History();
+  if (link == nullptr) return;
   sampledDrives_.clear();
   std::vector<DriveSpace> spaces;
   for (const Drive& drive : drives_) {
@@ -30,14 +31,14 @@ void TForm1::RecordHistorySample() {
     spaces.push_back(space);
     sampledDrives_.push_back({space, drive.identity, drive.Caption(), drive.freeKb});
   }
-  sampleTicket_ = historyLink_->Keeper().Record(spaces);
-  historyLink_->Follow();
+  sampleTicket_ = link->Keeper().Record(spaces);
+  link->Follow();
 }
 
 // The forecasts for the pane, and a notification for a drive that will soon be full; a change the
 // history went through (paused, a damaged file started anew) in the error box, once.
 void TForm1::TakeHistoryNews() {
-  HistoryKeeper& history = historyLink_->Keeper();
+  HistoryKeeper& history = History()->Keeper();
   if (const std::string notice = history.TakeNotice(); !notice.empty()) {
     const QString message = Utf8Text(notice);
     QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "settings/setting_declarations.h"
+#include "ui/controls/after_first_paint.h"
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
 #include "ui/history/history_link.h"
@@ -128,9 +129,10 @@ TForm1::TForm1(Machine& machine) : Form(FormBorder::kSingle), machine_(machine) 
   SetTabOrder();
   ConnectHandlers();
   ConnectMenuHandlers();
-  CreateDriveMenu();
+  ListenForDriveMenu();
   ListenToNotificationActions();
   RunHandler([this] { FormCreate(this); });
+  new AfterFirstPaint(*this, [this] { CompleteCreation(); });  // owned by the window
 }
 
 void TForm1::CreateWindowSettings() {
@@ -234,17 +236,14 @@ void TForm1::CreateMainMenu() {
   MainMenu1 = Named(new QMenuBar(), "MainMenu1");
   MainMenu1->setNativeMenuBar(false);
   MainMenu1->setAccessibleName(QStringLiteral("Menu"));
-  const QIcon information = InformationSignPicture();
 
+  // The drive entries come between System Information and N2, made by CreateDriveMenu.
+  WhatFills1 = DriveHistory1 = nullptr;
   File1 = MakeMenu(MainMenu1, "File1", "&File");
   SystemInformation1 = MakeEntry(File1, "SystemInformation1", "&System Information");
-  SystemInformation1->setIcon(information);
   SystemInformation1->SetOpensModalWindow(true);
-  WhatFills1 = MakeEntry(File1, "WhatFills1", "&What Fills This Drive...");
-  DriveHistory1 = MakeEntry(File1, "DriveHistory1", "Drive &History...");
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
-  Exit1->setIcon(OpenDoorPicture());
 
   Options1 = MakeMenu(MainMenu1, "Options1", "&Settings");
   AlwaysOnTop1 = MakeCheckEntry(Options1, "AlwaysOnTop1", "&Always On Top", false);
@@ -261,10 +260,17 @@ void TForm1::CreateMainMenu() {
 
   About1 = MakeMenu(MainMenu1, "About1", "&About");
   AboutQuarvelin1 = MakeEntry(About1, "AboutQuarvelin1", "&About Quarvelin");
-  AboutQuarvelin1->setIcon(information);
   AboutQuarvelin1->SetOpensModalWindow(true);
 
   SetMainMenu(MainMenu1);
+}
+
+// The entries' pictures show only in the open menus.
+void TForm1::ShowMenuPictures() {
+  const QIcon information = InformationSignPicture();
+  SystemInformation1->setIcon(information);
+  AboutQuarvelin1->setIcon(information);
+  Exit1->setIcon(OpenDoorPicture());
 }
 
 void TForm1::CreateTimers() {
@@ -275,10 +281,14 @@ void TForm1::CreateTimers() {
   // The first sample is taken a minute after start-up, long after the first paint.
   historyTimer_ = Named(new Timer(60 * 1000, machine_.history != nullptr, this), "historyTimer");
   connect(historyTimer_, &Timer::Tick, this, [this] { RecordHistorySample(); });
-  if (machine_.history != nullptr) {
-    historyLink_ = new HistoryLink(*machine_.history, this);
-    connect(historyLink_, &HistoryLink::Came, this, [this] { TakeHistoryNews(); });
+}
+
+HistoryLink* TForm1::History() {
+  if (madeHistoryLink_ == nullptr && machine_.history != nullptr) {
+    madeHistoryLink_ = new HistoryLink(*machine_.history, this);
+    connect(madeHistoryLink_, &HistoryLink::Came, this, [this] { TakeHistoryNews(); });
   }
+  return madeHistoryLink_;
 }
 
 void TForm1::SetTabOrder() {

@@ -23,6 +23,8 @@ void TForm1::TellAboutDrive(DesktopNotification notice, const Drive* drive) {
     if (machine_.usageScanner != nullptr) notice.actions.push_back({kWhatFillsKey, "What fills it"});
     if (machine_.fileManager != nullptr) notice.actions.push_back({kOpenKey, "Open folder"});
   }
+  // The desktop's bus is reached after the first paint (CompleteCreation sends what waited).
+  if (!creationCompleted_) return HoldNotice(std::move(notice));
   machine_.notifier->Notify(notice);
 }
 

@@ -1,4 +1,7 @@
-// The main window's creation handler: from the design state to the working state.
+// The main window's creation handler: from the design state to the working state; and the parts
+// made just after the first paint.
+#include <utility>
+
 #include "settings/setting_declarations.h"
 #include "settings/settings_file.h"
 #include "ui/controls/application_title.h"
@@ -10,7 +13,8 @@
 namespace quarvelin {
 
 // Runs once, before the About and System Information windows exist and before the window is
-// first shown; the first refresh belongs to the showing.
+// first shown; the first refresh belongs to the showing. What the first paint does not show is
+// made after it (CompleteCreation).
 void TForm1::FormCreate(QObject*) {
   TrackBar1->SetPosition(settings::kRefreshSpeed.initial);
   TrackBar2->SetPosition(settings::kWarningLevel.initial);
@@ -48,6 +52,29 @@ void TForm1::FormCreate(QObject*) {
   } else {
     SetEnabled(true);
   }
+}
+
+void TForm1::CompleteCreation() {
+  if (creationCompleted_) return;
+  creationCompleted_ = true;
+  ShowMenuPictures();
+  CreateDriveMenu();
+  for (const DesktopNotification& notice : std::exchange(heldNotices_, {})) machine_.notifier->Notify(notice);
+  for (const std::function<void()>& work : std::exchange(completions_, {})) work();
+}
+
+// A window never painted holds the latest notices only.
+void TForm1::HoldNotice(DesktopNotification notice) {
+  constexpr std::size_t kMostHeld = 64;
+  if (heldNotices_.size() >= kMostHeld) heldNotices_.erase(heldNotices_.begin());
+  heldNotices_.push_back(std::move(notice));
+}
+
+void TForm1::WhenCreationCompletes(std::function<void()> work) {
+  if (creationCompleted_)
+    work();
+  else
+    completions_.push_back(std::move(work));
 }
 
 // Names the running system and decides whether fading is offered; the Alpha Blend entry's check

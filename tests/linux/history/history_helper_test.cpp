@@ -1,8 +1,9 @@
 // The drive history kept by its helper process: samples and forecasts round trip through it on a
 // tmpfs; a state folder on a FUSE mount that never answers pauses the history once and holds
 // nothing of the caller; a helper missing or ending at once is said once, and the samples wait for
-// a helper that works.
+// a helper that works; an idle helper rests and the next request starts another.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -181,6 +182,57 @@ TEST(HistoryHelperTest, AHelperThatEndsAtOnceIsSaidOnce) {
       EXPECT_EQ(notice, "") << "said once, not every minute";
   }
   EXPECT_EQ(history.keeper.QueuedSamples(), 3u);
+}
+
+// An idle helper rests (its history closed, the program told) and ends; the next sample starts
+// another, which finds the history as the first left it.
+TEST(HistoryHelperTest, AnIdleHelperRestsAndTheNextSampleStartsAnother) {
+  testing::HistoryStore store;
+  Keeper history(QUARVELIN_HISTORY_HELPER, store.Folder());
+  for (int minute = 0; minute < 30; ++minute) history.RecordMinute();
+  UpdateUntilAnswered(history.keeper);
+  const pid_t first = history.keeper.HelperPid();
+  ASSERT_GT(first, 0);
+  // Its word comes after the idle limit, on the descriptor the window's link watches.
+  pollfd rest{history.keeper.EventFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&rest, 1, 60000), 1);
+  history.keeper.Update();
+  EXPECT_EQ(history.keeper.HelperPid(), -1) << "rested";
+  EXPECT_EQ(history.keeper.EventFd(), -1);
+  EXPECT_EQ(history.keeper.TakeNotice(), "") << "resting is no failure";
+
+  history.RecordMinute();
+  EXPECT_GT(history.keeper.HelperPid(), 0);
+  EXPECT_NE(history.keeper.HelperPid(), first);
+  const std::uint64_t asked = history.keeper.AskSeries("uuid:fill", testing::kDay);
+  UpdateUntilAnswered(history.keeper);
+  HistorySeries series;
+  ASSERT_TRUE(history.keeper.TakeSeries(asked, series));
+  EXPECT_EQ(series.samples.size(), 31u);
+  EXPECT_EQ(history.keeper.Status(), "");
+}
+
+// Requests sent while the helper decided to rest were never read: they go to the next helper. A
+// helper that rests with requests sent and none answered is a failure, not started again for ever.
+TEST(HistoryHelperTest, WhatARestingHelperLeftUnreadGoesToTheNextAndOneThatNeverAnswersPauses) {
+  testing::HistoryStore store;
+  Keeper early(QUARVELIN_HISTORY_RESTS_AFTER_ONE, store.Folder());
+  early.RecordMinute();                                     // answered by the first helper
+  const std::uint64_t secondTicket = early.RecordMinute();  // sent with the first, left unread
+  UpdateUntilAnswered(early.keeper);
+  std::uint64_t ticket = 0;
+  std::vector<FillForecast> forecasts;
+  ASSERT_TRUE(early.keeper.TakeForecasts(ticket, forecasts));
+  EXPECT_EQ(ticket, secondTicket) << "answered by the next helper";
+  EXPECT_EQ(forecasts.size(), 2u);
+  EXPECT_EQ(early.keeper.QueuedSamples(), 0u) << "both stored";
+  EXPECT_EQ(early.keeper.TakeNotice(), "");
+
+  Keeper never(QUARVELIN_HISTORY_RESTS_AT_ONCE, store.Folder());
+  never.RecordMinute();
+  UpdateUntilAnswered(never.keeper);
+  EXPECT_EQ(never.keeper.TakeNotice().rfind("The drive history is paused: its helper '", 0), 0u);
+  EXPECT_EQ(never.keeper.QueuedSamples(), 1u) << "kept for a helper that works";
 }
 
 #ifdef QUARVELIN_FUSE_HANG_HELPER

@@ -1,5 +1,6 @@
 // Start-up: the application's title, the three windows created in order with only the main window
-// to be shown, a refresh while the main window is created, and the loop ending with the main window.
+// to be shown (the other two after its first paint), a refresh while the main window is created,
+// and the loop ending with the main window.
 #include "app/application.h"
 
 #include <fcntl.h>
@@ -90,6 +91,9 @@ TEST_F(ApplicationTest, TitleIsSetBeforeTheWindowsAndReplacedByTheMainWindowsCap
   application.CreateForms();
   EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quarvelin XP 2.32"));
   ASSERT_NE(application.Form1(), nullptr);
+  EXPECT_EQ(application.Form2(), nullptr) << "made after the main window's first paint";
+  EXPECT_EQ(application.Form3(), nullptr);
+  application.Form1()->CompleteCreation();
   ASSERT_NE(application.Form2(), nullptr);
   ASSERT_NE(application.Form3(), nullptr);
   EXPECT_FALSE(application.Form1()->isVisible()) << "shown by Run";
@@ -123,6 +127,7 @@ TEST_F(ApplicationTest, TheSystemInformationWindowReachesTheMainWindowsRefreshAn
   Application application(machine);
   application.Initialize();
   application.CreateForms();
+  application.Form1()->CompleteCreation();
   application.Form1()->RefreshData();
   application.Form3()->RunRefreshSI();
   EXPECT_EQ(application.Form3()->Label6->text(), QString::fromStdString(application.Form1()->WindowsName()));
@@ -144,11 +149,17 @@ TEST_F(ApplicationTest, RunShowsTheMainWindowWithItsFirstRefreshAndEndsWhenItClo
   application.CreateForms();
   TForm1& main = *application.Form1();
   bool shownAndFilled = false;
-  QTimer::singleShot(0, &main, [&] {
-    shownAndFilled = main.isVisible() && main.ListView1->RowCount() == 1 && !application.Form2()->isVisible() &&
-                     !application.Form3()->isVisible();
+  QTimer::singleShot(0, &main, [&] { shownAndFilled = main.isVisible() && main.ListView1->RowCount() == 1; });
+  // The other two windows follow the first paint, hidden.
+  bool othersHidden = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &main, [&] {
+    if (application.Form2() == nullptr) return;
+    look.stop();
+    othersHidden = !application.Form2()->isVisible() && !application.Form3()->isVisible();
     KeyClick(main.ListView1, Qt::Key_Escape);
   });
+  look.start(10);
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, qApp, [] {
@@ -159,6 +170,7 @@ TEST_F(ApplicationTest, RunShowsTheMainWindowWithItsFirstRefreshAndEndsWhenItClo
 
   EXPECT_EQ(application.Run(), 0);
   EXPECT_TRUE(shownAndFilled);
+  EXPECT_TRUE(othersHidden);
   EXPECT_FALSE(main.isVisible());
 }
 
@@ -186,6 +198,7 @@ TEST_F(ApplicationTest, AQuitRequestEndsTheProgramWhileTheSystemInformationWindo
   PipeQuitRequests requests;
   application.EndOnRequests(requests);
   TForm1& main = *application.Form1();
+  main.CompleteCreation();
   bool modalOpen = false;
   QTimer::singleShot(0, &main, [&] {
     WhenModalLoopRuns(*application.Form3(), [&] {

@@ -42,11 +42,13 @@ class DesktopTest : public ::testing::Test {
     QApplication::setPalette(lightPalette_);
   }
 
-  // Start-up up to the message loop: the title, the icon and the three windows in order.
+  // Start-up up to the message loop: the title, the icon and the three windows in order (the other
+  // two made at once, as the main window's first paint would have them made).
   void Start() {
     application = std::make_unique<Application>(scripted.services);
     application->Initialize();
     application->CreateForms();
+    Form1().CompleteCreation();
     Form1().Timer1->Stop();
     Form1().Timer_Refresh->Stop();
   }

@@ -21,15 +21,20 @@ class FullDriveNotificationsTest : public CreatedWindowTest {
   }
   void Tick() { form->Timer_RefreshTimer(form->Timer_Refresh); }
   Told TakeTold() { return scripted.notifier.TakeSummaries(); }
+  // Shown, and painted for the first time: what waited for the paint goes out.
   void CreateAndShow() {
     Create();
     Show();
+    form->CompleteCreation();
   }
 };
 
 TEST_F(FullDriveNotificationsTest, DriveAboveTheStoredLevelAtStartUpIsToldOnce) {
   StoreSettings("Warning Level=75\n");  // C: is 75 % full, D: 25 %, E: 50 %
-  CreateAndShow();
+  Create();
+  Show();
+  EXPECT_TRUE(scripted.notifier.sent.empty()) << "the desktop's bus is reached after the first paint";
+  form->CompleteCreation();
   ASSERT_EQ(scripted.notifier.sent.size(), 1u);
   const DesktopNotification& told = scripted.notifier.sent[0];
   EXPECT_EQ(told.summary, "C: (SYSTEM) is 75 % full");

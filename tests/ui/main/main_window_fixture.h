@@ -25,6 +25,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     AddUsualDrives(scripted.drives);
     form = std::make_unique<TForm1>(scripted.services);
+    // As the user meets it: with what its first paint has it make (menus' drive entries, pictures).
+    form->CompleteCreation();
     // The slide timer is stopped in working state; the refresh timer is left to the test's passes.
     form->Timer1->Stop();
     form->Timer_Refresh->Stop();

@@ -83,6 +83,7 @@ TEST_F(NotificationActionsTest, OnlyActionsTheMachineCanCarryOutAreOffered) {
     machine.drives.Drive('C').rootFolder = "/";
     c.change(machine);
     TForm1 window(machine.services);  // C: is 75 % full
+    window.CompleteCreation();        // as after its first paint
     window.Timer_Refresh->Stop();
     window.TrackBar2->SetPosition(70);
     window.RefreshData();
