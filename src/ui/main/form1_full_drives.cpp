@@ -21,17 +21,34 @@ void TForm1::TellFullDrives() {
 // history, which stores it away from this process; TakeHistoryNews takes the forecasts after it.
 void TForm1::RecordHistorySample() {
   if (historyLink_ == nullptr) return;
+  sampleTicket_ = historyLink_->Keeper().Record(SampledSpaces());
+  historyLink_->Follow();
+}
+
+// Once, just after the window is first shown: the forecasts the history holds already, without
+// waiting for the first minute's sample; they come as a sample's do.
+void TForm1::AskStartForecasts() {
+  if (historyLink_ == nullptr || drives_.empty()) return;
+  sampleTicket_ = historyLink_->Keeper().AskForecasts(SampledSpaces());
+  historyLink_->Follow();
+}
+
+// Every measurable drive listed, as the history knows it; remembered to match the forecasts to.
+std::vector<DriveSpace> TForm1::SampledSpaces() {
   sampledDrives_.clear();
   std::vector<DriveSpace> spaces;
   for (const Drive& drive : drives_) {
     if (!drive.Measurable()) continue;
-    const DriveSpace space{DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
-                           static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))};
+    DriveSpace space{DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))};
+    if (drive.inodes && drive.inodes->total > 0) {
+      space.files = static_cast<std::uint64_t>(drive.inodes->total);
+      space.filesFree = static_cast<std::uint64_t>(std::max<std::int64_t>(drive.inodes->free, 0));
+    }
     spaces.push_back(space);
     sampledDrives_.push_back({space, drive.identity, drive.Caption(), drive.freeKb});
   }
-  sampleTicket_ = historyLink_->Keeper().Record(spaces);
-  historyLink_->Follow();
+  return spaces;
 }
 
 // The forecasts for the pane, and a notification for a drive that will soon be full; a change the
