@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,6 +53,7 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
   reading_ = new QLabel(this);
   reading_->setObjectName(QStringLiteral("Reading"));
   reading_->setAccessibleName(QStringLiteral("Reading"));
+  reading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   plot_->onReading = [this](const QString& reading) { reading_->setText(reading); };
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -60,8 +61,7 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
   auto* top = new QHBoxLayout;
   top->addWidget(spanCaption);
   top->addWidget(spans_);
-  top->addStretch();
-  top->addWidget(reading_);
+  top->addWidget(reading_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(summary_, 1);
   bottom->addWidget(close);
@@ -70,7 +70,6 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
   layout->addWidget(plot_, 1);
   layout->addLayout(bottom);
   resize(600, 360);
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
   fitting_ = !history_.ChosenSpan().has_value();
   span_ = history_.ChosenSpan().value_or(HistorySpan::kYear);
@@ -135,6 +134,15 @@ void DriveHistoryWindow::Show(HistorySeries series) {
   plot_->SetData(std::move(shown));
   summary_->setText(text);
   plot_->setAccessibleDescription(text);
+}
+
+// Esc closes the window, as in the other windows, wherever the focus is.
+void DriveHistoryWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString DriveHistoryWindow::Summary() const { return summary_->text(); }

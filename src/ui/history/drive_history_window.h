@@ -45,6 +45,9 @@ class DriveHistoryWindow : public QWidget {
   HistorySpan Span() const { return span_; }
   DriveHistoryPlot& Plot() { return *plot_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void TakeSeries();
   void Show(HistorySeries series);

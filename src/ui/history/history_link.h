@@ -27,6 +27,8 @@ class HistoryLink : public QObject {
   // The span the user last chose in a history window, kept while the program runs.
   std::optional<HistorySpan> ChosenSpan() const { return chosenSpan_; }
   void ChooseSpan(HistorySpan span) { chosenSpan_ = span; }
+  // The ticket of the forecasts asked at start, which name only drives whose history holds one.
+  std::uint64_t startTicket = 0;
 
  signals:
   // Answers may have come: take them from the keeper.

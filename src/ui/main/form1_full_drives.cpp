@@ -29,7 +29,7 @@ void TForm1::RecordHistorySample() {
 // waiting for the first minute's sample; they come as a sample's do.
 void TForm1::AskStartForecasts() {
   if (historyLink_ == nullptr || drives_.empty()) return;
-  sampleTicket_ = historyLink_->Keeper().AskForecasts(SampledSpaces());
+  sampleTicket_ = historyLink_->startTicket = historyLink_->Keeper().AskForecasts(SampledSpaces());
   historyLink_->Follow();
 }
 
@@ -64,12 +64,15 @@ void TForm1::TakeHistoryNews() {
   if (!history.TakeForecasts(ticket, sampleForecasts_) || ticket != sampleTicket_ ||
       sampleForecasts_.size() != sampledDrives_.size())
     return;
+  // The forecasts asked at start name only the drives whose history holds one.
+  const bool atStart = ticket == historyLink_->startTicket;
   forecasts_.clear();
   ++forecastsMade_;
   anyFilling_ = false;
   for (std::size_t i = 0; i < sampledDrives_.size(); ++i) {
     const SampledDrive& drive = sampledDrives_[i];
     const FillForecast& forecast = sampleForecasts_[i];
+    if (atStart && forecast.state == FillState::kTooLittleHistory) continue;
     const bool filling = forecast.state == FillState::kFilling;
     forecasts_[drive.identity] = {filling, FillForecastText(forecast)};
     anyFilling_ = anyFilling_ || filling;

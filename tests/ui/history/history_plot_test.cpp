@@ -146,8 +146,7 @@ TEST(HistoryPlotTest, EscClosesTheWindow) {
   QWidget owner;
   QPointer<DriveHistoryWindow> window = OpenDriveHistory(&owner, to.link, Home());
   ASSERT_TRUE(window);
-  window->activateWindow();
-  QTest::keyClick(window->findChild<QComboBox*>("Spans"), Qt::Key_Escape);
+  QTest::keyClick(&window->Plot(), Qt::Key_Escape);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(window);
 }

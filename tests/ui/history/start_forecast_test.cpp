@@ -10,6 +10,7 @@
 
 #include "../../linux/history/history_store.h"
 #include "../main/main_window_fixture.h"
+#include "drives/drive_history_key.h"
 #include "linux/helper_history_keeper.h"
 
 namespace quarvelin::testing {
@@ -19,17 +20,21 @@ using namespace std::chrono_literals;
 
 #if defined(QUARVELIN_HISTORY_HELPER)
 TEST(StartForecastTest, TheShownWindowShowsTheForecastTheHistoryHolds) {
+  ScriptedMachine scripted;
+  AddUsualDrives(scripted.drives);
+  std::vector<Drive> listed;
+  CollectDrives(scripted.drives, listed, false, false);
+  ASSERT_GE(listed.size(), 2u);
+  const std::string key = DriveHistoryKey(listed[1]);
   HistoryStore store;
   // D: (100 GiB, 75 GiB available now) filled 1 GiB an hour for six hours, sampled every 5 minutes.
   const std::int64_t now = kStartTime + kDay;
   for (std::int64_t ago = 6 * kHour; ago > 0; ago -= 5 * kMinute) {
     store.now = now - ago;
-    const DriveSpace space{"mount: on /data", static_cast<std::uint64_t>(100 * kGiB),
+    const DriveSpace space{key, static_cast<std::uint64_t>(100 * kGiB),
                            static_cast<std::uint64_t>(75 * kGiB + ago * kGiB / kHour)};
     store.History().Record(std::span<const DriveSpace>(&space, 1));
   }
-  ScriptedMachine scripted;
-  AddUsualDrives(scripted.drives);
   HelperHistoryKeeper history(QUARVELIN_HISTORY_HELPER, store.Folder(), HelperHistoryKeeper::kDefaultAnswerLimit,
                               [now] { return now; });
   scripted.services.history = &history;
