@@ -6,6 +6,7 @@
 
 #include "cli/monitoring_forms.h"
 #include "cli/terminal_text.h"
+#include "drives/full_drive_alerts.h"
 
 namespace quarvelin {
 namespace {
@@ -14,12 +15,23 @@ constexpr std::string_view kStatusNames[] = {"OK", "WARNING", "CRITICAL", "UNKNO
 
 std::string_view NameOf(CheckStatus status) { return kStatusNames[static_cast<int>(status)]; }
 
+CheckStatus StatusOfShare(int share, int warning, int critical) {
+  if (share >= critical) return CheckStatus::kCritical;
+  return share >= warning ? CheckStatus::kWarning : CheckStatus::kOk;
+}
+
+// The status of the drive's files (inodes), where its file system counts them.
+CheckStatus FilesStatusOf(const SurveyedDrive& drive, CheckLevels levels) {
+  const int share = FilesUsedPercent(drive.inodes);
+  if (share < 0) return CheckStatus::kOk;
+  return StatusOfShare(share, levels.filesWarning >= 0 ? levels.filesWarning : levels.warning,
+                       levels.filesCritical >= 0 ? levels.filesCritical : levels.critical);
+}
+
 CheckStatus StatusOf(const SurveyedDrive& drive, CheckLevels levels) {
   if (drive.unreachable) return CheckStatus::kCritical;
   if (!drive.Measurable()) return CheckStatus::kOk;
-  const int share = drive.UsedShare();
-  if (share >= levels.critical) return CheckStatus::kCritical;
-  return share >= levels.warning ? CheckStatus::kWarning : CheckStatus::kOk;
+  return std::max(StatusOfShare(drive.UsedShare(), levels.warning, levels.critical), FilesStatusOf(drive, levels));
 }
 
 // A text for the status line: one line, and no "|", where a monitoring core cuts the perfdata off.
@@ -30,9 +42,13 @@ std::string DriveName(const SurveyedDrive& drive) {
   return drive.drive.empty() ? OneLine(drive.mountPoint) : drive.drive + " " + OneLine(drive.mountPoint);
 }
 
-std::string StateText(const SurveyedDrive& drive) {
+// "E: /srv 40% used", with ", 96% of files used" where the files are what the status is about.
+std::string StateText(const SurveyedDrive& drive, CheckLevels levels) {
   if (drive.unreachable) return DriveName(drive) + " unreachable";
-  return DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
+  std::string text = DriveName(drive) + " " + std::to_string(drive.UsedShare()) + "% used";
+  if (FilesStatusOf(drive, levels) != CheckStatus::kOk)
+    text += ", " + std::to_string(FilesUsedPercent(drive.inodes)) + "% of files used";
+  return text;
 }
 
 // FNV-1a: a short digest of a mount point that is the same in every run.
@@ -122,7 +138,8 @@ CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> 
   }
   if (!pathProblems.empty()) {
     for (std::size_t i = 0; i < survey.rows.size(); ++i)
-      if (StatusOf(survey.rows[i], levels[i]) == CheckStatus::kCritical) summary += ", " + StateText(survey.rows[i]);
+      if (StatusOf(survey.rows[i], levels[i]) == CheckStatus::kCritical)
+        summary += ", " + StateText(survey.rows[i], levels[i]);
   } else if (survey.rows.empty()) {
     report.status = CheckStatus::kUnknown;
     summary = "no drives to check";
@@ -130,12 +147,12 @@ CheckReport CheckDrives(const DriveSurvey& survey, std::span<const CheckLevels> 
     const auto fullest = std::max_element(survey.rows.begin(), survey.rows.end(),
                                           [](const auto& a, const auto& b) { return a.UsedShare() < b.UsedShare(); });
     summary = std::to_string(survey.rows.size()) + (survey.rows.size() == 1 ? " drive" : " drives") + ", fullest " +
-              StateText(*fullest);
+              StateText(*fullest, levels[static_cast<std::size_t>(fullest - survey.rows.begin())]);
   } else {
     for (std::size_t i = 0; i < survey.rows.size(); ++i) {
       if (StatusOf(survey.rows[i], levels[i]) != report.status) continue;
       if (!summary.empty()) summary += ", ";
-      summary += StateText(survey.rows[i]);
+      summary += StateText(survey.rows[i], levels[i]);
     }
   }
   report.text = "DRIVES " + std::string(NameOf(report.status)) + " - " + summary + PerfData(survey, levels) + "\n";

@@ -29,8 +29,14 @@ std::vector<DriveSpace> MeasuredSpaces(const DriveSurvey& survey) {
   std::vector<DriveSpace> drives;
   for (const SurveyedDrive& drive : survey.rows) {
     if (!drive.Measurable()) continue;
-    drives.push_back({HistoryKeyOf(drive), static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->total)),
-                      static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->available))});
+    DriveSpace& space = drives.emplace_back();
+    space.key = HistoryKeyOf(drive);
+    space.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->total));
+    space.available = static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.bytes->available));
+    if (drive.inodes && drive.inodes->total > 0) {
+      space.files = static_cast<std::uint64_t>(drive.inodes->total);
+      space.filesFree = static_cast<std::uint64_t>(std::max<std::int64_t>(0, drive.inodes->free));
+    }
   }
   return drives;
 }

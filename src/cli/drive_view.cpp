@@ -7,6 +7,7 @@
 
 #include "cli/drive_forecasts.h"
 #include "cli/terminal_text.h"
+#include "drives/full_drive_alerts.h"
 #include "drives/size_texts.h"
 
 namespace quarvelin {
@@ -124,7 +125,8 @@ Line TotalLine(const std::vector<const DriveColumn*>& columns, const DriveSurvey
 bool IsWarned(const DriveSurvey& survey, std::size_t row, const TableStyle& style) {
   const SurveyedDrive& drive = survey.rows[row];
   const int level = style.rowWarningLevels.empty() ? style.warningLevel : style.rowWarningLevels[row];
-  return style.colour && drive.Measurable() && drive.UsedShare() >= level;
+  // Files (inodes) at the level warn as space does: the drive says "No space left" either way.
+  return style.colour && drive.Measurable() && (drive.UsedShare() >= level || FilesUsedPercent(drive.inodes) >= level);
 }
 
 std::size_t LineWidth(const std::vector<std::size_t>& widths) {

@@ -129,10 +129,15 @@ quarvelin::TableStyle TableStyleOf(const quarvelin::DrivesOptions& options,
 Printed Output(const quarvelin::DriveSurvey& survey, const quarvelin::DrivesOptions& options,
                const quarvelin::DriveSettings& settings, const std::vector<quarvelin::PathProblem>& pathProblems) {
   // Without -w and -c, each drive's own level (or the window's common one) counts.
-  const std::vector<quarvelin::CheckLevels> levels =
+  std::vector<quarvelin::CheckLevels> levels =
       options.levelsGiven
           ? std::vector<quarvelin::CheckLevels>(survey.rows.size(), {options.warningLevel, options.criticalLevel})
           : quarvelin::DriveCheckLevels(survey, settings);
+  // -W and -K give the files' levels as free shares, the same for every drive.
+  for (quarvelin::CheckLevels& level : levels) {
+    if (options.filesWarningFree) level.filesWarning = 100 - *options.filesWarningFree;
+    if (options.filesCriticalFree) level.filesCritical = 100 - *options.filesCriticalFree;
+  }
   switch (options.form) {
     case quarvelin::OutputForm::kRecords:
       return {quarvelin::FormatRecords(survey)};

@@ -237,6 +237,20 @@ std::string SetCritical(Reading& reading, std::optional<std::string_view> value,
   return ReadLevel(value, name, reading.options.criticalLevel);
 }
 
+std::string SetFilesWarning(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  int level = 0;
+  std::string error = ReadLevel(value, name, level);
+  reading.options.filesWarningFree = level;
+  return error;
+}
+
+std::string SetFilesCritical(Reading& reading, std::optional<std::string_view> value, std::string_view name) {
+  int level = 0;
+  std::string error = ReadLevel(value, name, level);
+  reading.options.filesCriticalFree = level;
+  return error;
+}
+
 std::string SetTimeout(Reading& reading, std::optional<std::string_view> value, std::string_view) {
   return ReadTimeout(value, reading.options.timeoutMs);
 }
@@ -307,6 +321,12 @@ const std::array kOptions{
     OptionEntry{'c', "--critical", Value::kNeeded, FormBit(OutputForm::kCheck), SetCritical, "N",
                 "used share in percent from which --check is CRITICAL, for every drive\n"
                 "(default 95 with -w; without -w and -c, see below)"},
+    OptionEntry{'W', "--iwarning", Value::kNeeded, FormBit(OutputForm::kCheck), SetFilesWarning, "N",
+                "free files (inodes) in percent up to which --check is WARNING, on\n"
+                "file systems that count them (default: as for the space)"},
+    OptionEntry{'K', "--icritical", Value::kNeeded, FormBit(OutputForm::kCheck), SetFilesCritical, "N",
+                "free files (inodes) in percent up to which --check is CRITICAL\n"
+                "(default: as for the space)"},
     // --usage is refused outside the table and --json by its own message (see ParseDrivesOptions).
     OptionEntry{'\0', "--usage", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::usage>, "[PATH]",
                 "what fills the drive holding PATH (default: the current folder):\n"
@@ -444,6 +464,10 @@ ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> argumen
     parsed.error = std::string("--usage and ") + std::string(FormName(options.form)) + " cannot be combined";
   if (parsed.error.empty() && options.usage && options.paths.size() > 1)
     parsed.error = "--usage takes one PATH at most";
+  if (parsed.error.empty() && options.filesWarningFree && options.filesCriticalFree &&
+      *options.filesWarningFree < *options.filesCriticalFree)
+    parsed.error = "the free files' warning level " + std::to_string(*options.filesWarningFree) +
+                   " is below their critical level " + std::to_string(*options.filesCriticalFree);
   if (parsed.error.empty() && options.form == OutputForm::kCheck && options.warningLevel > options.criticalLevel)
     parsed.error = "the warning level " + std::to_string(options.warningLevel) + " is above the critical level " +
                    std::to_string(options.criticalLevel);

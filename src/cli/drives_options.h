@@ -26,6 +26,8 @@ struct DrivesOptions {
   int criticalLevel = kDefaultCriticalLevel;  // used % from which --check is critical
   int timeoutMs = kDefaultTimeoutMs;          // --timeout: how long slow mounts are waited for
   bool levelsGiven = false;                   // -w or -c: the levels above for every drive, else each drive's own
+  std::optional<int> filesWarningFree;        // -W: free files (inodes) in % up to which --check warns
+  std::optional<int> filesCriticalFree;       // -K: free files (inodes) in % up to which --check is critical
   SizeUnits units = SizeUnits::kWindow;
   std::int64_t blockSize = 1024;           // -k, -B SIZE: sizes in blocks of this many bytes
   bool inodes = false;                     // -i: inode counts in place of sizes

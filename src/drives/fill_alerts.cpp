@@ -5,18 +5,21 @@ namespace quarvelin {
 bool FillAlerts::Judge(std::string_view key, const FillForecast& forecast, std::uint64_t total,
                        std::uint64_t available) {
   if (forecast.state == FillState::kTooLittleHistory) return false;
-  auto found = told_.find(key);
-  const bool told = found != told_.end() && found->second;
+  auto found = drives_.find(key);
+  if (found == drives_.end()) found = drives_.emplace(std::string(key), DriveState{}).first;
+  DriveState& drive = found->second;
+  const std::int64_t now = forecast.madeAt;
   const bool soon = forecast.fullInSeconds && *forecast.fullInSeconds <= kWarnWithinSeconds;
+  if (!soon)
+    drive.soonSince.reset();
+  else if (!drive.soonSince)
+    drive.soonSince = now;
+  const bool far = !forecast.fullInSeconds || *forecast.fullInSeconds > kRearmBeyondSeconds;
+  if (drive.toldAt && (far || now - *drive.toldAt >= kRearmAfterSeconds)) drive.toldAt.reset();
   const bool scarce = total > 0 && available * 100 < total * kAvailableBelowPercent;
-  if (!told) {
-    if (!soon || !scarce) return false;
-    if (found == told_.end()) found = told_.emplace(std::string(key), false).first;
-    found->second = true;
-    return true;
-  }
-  if (!forecast.fullInSeconds || *forecast.fullInSeconds > kRearmBeyondSeconds) found->second = false;
-  return false;
+  if (drive.toldAt || !soon || !scarce || now - *drive.soonSince < kSoonForSeconds) return false;
+  drive.toldAt = now;
+  return true;
 }
 
 std::string FillAlertSummary(std::string_view driveName, std::int64_t fullInSeconds) {

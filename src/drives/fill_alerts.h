@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,21 +10,28 @@
 
 namespace quarvelin {
 
-// Decides when the user is told that a drive will soon be full: when it is forecast to be full
-// within a day while less than 40 % of it is available. A drive is told about once per crossing,
-// and again only after its forecast has gone back beyond two days (or it stopped filling); a
-// forecast without enough history changes nothing.
+// Decides when the user is told that a drive will soon be full: when its forecasts have said "full
+// within a day" for a whole hour (by the history's clock, each forecast's madeAt) while less than 40 %
+// of it is available. A drive is told about once, and again only two days later or after its
+// forecast has gone beyond three days (or it stopped filling); a forecast without enough history
+// changes nothing.
 class FillAlerts {
  public:
   static constexpr std::int64_t kWarnWithinSeconds = 24 * 3600;
-  static constexpr std::int64_t kRearmBeyondSeconds = 48 * 3600;
+  static constexpr std::int64_t kSoonForSeconds = 3600;
+  static constexpr std::int64_t kRearmAfterSeconds = 48 * 3600;
+  static constexpr std::int64_t kRearmBeyondSeconds = 72 * 3600;
   static constexpr int kAvailableBelowPercent = 40;
 
   // One drive's latest forecast and space; true when the user should be told now.
   bool Judge(std::string_view key, const FillForecast& forecast, std::uint64_t total, std::uint64_t available);
 
  private:
-  std::map<std::string, bool, std::less<>> told_;
+  struct DriveState {
+    std::optional<std::int64_t> soonSince;  // since when its forecasts have said "within a day"
+    std::optional<std::int64_t> toldAt;
+  };
+  std::map<std::string, DriveState, std::less<>> drives_;
 };
 
 // "D: (/home) will be full in about 5 hours", the drive named as the drive list names it.

@@ -13,6 +13,16 @@ bool CanFillUp(const Drive& drive) { return drive.Measurable() && drive.typeNumb
 // The gauge's value: the share in use, held within 0..100.
 int GaugePercent(std::int64_t freeKB, std::int64_t totalKB) { return std::clamp(UsedPercent(freeKB, totalKB), 0, 100); }
 
+// True when a share at or above the level is to be told now. A moved level re-arms every share
+// below it; otherwise a share must fall more than a point below the level.
+bool Crossed(bool& ready, int used, int warningLevel, bool levelMoved) {
+  const int readyBelow = levelMoved ? warningLevel : warningLevel - 1;
+  if (used < readyBelow) ready = true;
+  if (!ready || used < warningLevel) return false;
+  ready = false;
+  return true;
+}
+
 }  // namespace
 
 std::string FullDriveSummary(std::string_view drive, std::string_view label, int usedPercent) {
@@ -23,6 +33,19 @@ std::string FullDriveSummary(std::string_view drive, std::string_view label, int
 }
 
 std::string FullDriveBody(std::int64_t freeKB) { return KbText(freeKB) + " free"; }
+
+std::string FullFilesSummary(std::string_view driveName, int usedPercent) {
+  return std::string(driveName) + " has used " + std::to_string(usedPercent) + " % of its files";
+}
+
+std::string FullFilesBody(std::int64_t freeFiles) {
+  return GroupThousands(std::to_string(freeFiles)) + (freeFiles == 1 ? " file" : " files") + " free";
+}
+
+int FilesUsedPercent(const std::optional<DriveInodes>& inodes) {
+  if (!inodes || inodes->total <= 0) return -1;
+  return GaugePercent(inodes->free, inodes->total);
+}
 
 const std::vector<DesktopNotification>& FullDriveAlerts::Pass(const std::vector<Drive>& drives, int warningLevel,
                                                               std::span<const int> levels) {
@@ -59,24 +82,29 @@ void FullDriveAlerts::Judge(const Drive& drive, int warningLevel) {
   const bool sameMount = state.known && state.label == drive.volumeName && state.fileSystem == drive.volumeFileSystem &&
                          state.serial == drive.serial;
   if (!sameMount) {
-    if (state.known) state.ready = true;  // another file system in this place
+    if (state.known) state.ready = state.filesReady = true;  // another file system in this place
     state.known = true;
     state.label = drive.volumeName;
     state.fileSystem = drive.volumeFileSystem;
     state.serial = drive.serial;
   }
   const int used = GaugePercent(drive.freeKb, drive.totalKb);
-  // A moved level re-arms every drive below it; otherwise a drive must fall more than a point below.
-  const int readyBelow = levelMoved ? warningLevel : warningLevel - 1;
-  if (used < readyBelow) state.ready = true;
-  if (!state.ready || used < warningLevel) return;
-  state.ready = false;
-  const std::string name = drive.letter != '\0' ? drive.drive : drive.mountPoint;
-  DesktopNotification& notice = notices_.emplace_back();
-  notice.summary = FullDriveSummary(name, drive.letter != '\0' ? drive.volumeName : drive.label, used);
-  notice.body = FullDriveBody(drive.freeKb);
-  notice.urgency = used >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal;
-  notice.token = drive.identity;
+  if (Crossed(state.ready, used, warningLevel, levelMoved)) {
+    const std::string name = drive.letter != '\0' ? drive.drive : drive.mountPoint;
+    DesktopNotification& notice = notices_.emplace_back();
+    notice.summary = FullDriveSummary(name, drive.letter != '\0' ? drive.volumeName : drive.label, used);
+    notice.body = FullDriveBody(drive.freeKb);
+    notice.urgency = used >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal;
+    notice.token = drive.identity;
+  }
+  const int filesUsed = FilesUsedPercent(drive.inodes);
+  if (filesUsed >= 0 && Crossed(state.filesReady, filesUsed, warningLevel, levelMoved)) {
+    DesktopNotification& notice = notices_.emplace_back();
+    notice.summary = FullFilesSummary(drive.Caption(), filesUsed);
+    notice.body = FullFilesBody(drive.inodes->free);
+    notice.urgency = filesUsed >= kCriticalPercent ? NotificationUrgency::kCritical : NotificationUrgency::kNormal;
+    notice.token = drive.identity;
+  }
 }
 
 }  // namespace quarvelin

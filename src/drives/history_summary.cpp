@@ -9,10 +9,14 @@ namespace {
 
 const char* SpanAgo(HistorySpan span) {
   switch (span) {
+    case HistorySpan::kSixHours:
+      return "6 hours ago";
     case HistorySpan::kDay:
       return "a day ago";
     case HistorySpan::kWeek:
       return "a week ago";
+    case HistorySpan::kMonth:
+      return "a month ago";
     case HistorySpan::kYear:
       break;
   }
@@ -35,14 +39,24 @@ std::string ForecastPhrase(const FillForecast& forecast) {
 
 std::int64_t SpanSeconds(HistorySpan span) {
   switch (span) {
+    case HistorySpan::kSixHours:
+      return 6 * 3600;
     case HistorySpan::kDay:
       return 86400;
     case HistorySpan::kWeek:
       return 7 * 86400;
+    case HistorySpan::kMonth:
+      return 30 * 86400;
     case HistorySpan::kYear:
       break;
   }
   return 365 * 86400;
+}
+
+HistorySpan SpanShowing(std::int64_t age) {
+  for (const HistorySpan span : kHistorySpans)
+    if (age <= SpanSeconds(span)) return span;
+  return HistorySpan::kYear;
 }
 
 int UsedPercentOf(const SpaceSample& sample) {
@@ -69,7 +83,11 @@ std::string HistorySummary(std::span<const SpaceSample> samples, HistorySpan spa
 
 FillForecast ForecastOfDrive(DriveHistory& history, const std::string& key) {
   const std::int64_t now = history.Now();
-  return ForecastFill(history.Samples(key, now - kForecastWindowSeconds), now);
+  // Most often the last six hours hold samples throughout; only a gap in them (the machine off,
+  // nothing sampling) needs the rest of the day's samples.
+  std::vector<SpaceSample> samples = history.Samples(key, now - kForecastWindowSeconds);
+  if (!SampledThroughWindow(samples, now)) samples = history.Samples(key, now - kForecastLookBackSeconds);
+  return ForecastFill(samples, now);
 }
 
 }  // namespace quarvelin

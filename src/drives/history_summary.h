@@ -9,10 +9,15 @@
 
 namespace quarvelin {
 
-// The spans the history window offers.
-enum class HistorySpan { kDay, kWeek, kYear };
+// The spans the history window offers, shortest first.
+enum class HistorySpan { kSixHours, kDay, kWeek, kMonth, kYear };
+inline constexpr HistorySpan kHistorySpans[] = {HistorySpan::kSixHours, HistorySpan::kDay, HistorySpan::kWeek,
+                                                HistorySpan::kMonth, HistorySpan::kYear};
 
 std::int64_t SpanSeconds(HistorySpan span);
+// The shortest span that shows a history whose oldest sample is `age` seconds old (the longest
+// where none does).
+HistorySpan SpanShowing(std::int64_t age);
 
 // The share of the drive in use, as the gauge rounds it: (total - available) / total.
 int UsedPercentOf(const SpaceSample& sample);

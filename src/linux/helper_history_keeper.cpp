@@ -47,7 +47,7 @@ std::size_t PartSize(std::span<const DriveSpace> drives) {
   std::size_t bytes = 0;
   std::size_t count = 0;
   while (count < drives.size()) {
-    bytes += drives[count].key.size() + 32;
+    bytes += drives[count].key.size() + 48;
     if (count > 0 && bytes > kMostDriveBytesPerRequest) break;
     ++count;
   }

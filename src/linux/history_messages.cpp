@@ -5,14 +5,15 @@
 namespace quarvelin {
 namespace {
 
-constexpr std::size_t kLeastDriveBytes = 4 + 8 + 8;
-constexpr std::size_t kSampleBytes = 8 + 8 + 8;
-constexpr std::size_t kForecastBytes = 1 + 1 + 8 + 1 + 8;
+constexpr std::size_t kLeastDriveBytes = 4 + 8 + 8 + 8 + 8;
+constexpr std::size_t kSampleBytes = 8 + 8 + 8 + 8 + 8;
+constexpr std::size_t kForecastBytes = 1 + 1 + 8 + 1 + 8 + 8;
 
 void PutForecast(MessageWriter& writer, const FillForecast& forecast) {
   writer.Put(static_cast<std::uint8_t>(forecast.state));
   writer.Put(static_cast<std::uint8_t>(forecast.fillBytesPerDay.has_value())).Put(forecast.fillBytesPerDay.value_or(0));
   writer.Put(static_cast<std::uint8_t>(forecast.fullInSeconds.has_value())).Put(forecast.fullInSeconds.value_or(0));
+  writer.Put(forecast.madeAt);
 }
 
 bool GetForecast(MessageReader& reader, FillForecast& forecast) {
@@ -22,7 +23,7 @@ bool GetForecast(MessageReader& reader, FillForecast& forecast) {
   double rate = 0;
   std::int64_t full = 0;
   if (!reader.Get(state) || state > static_cast<std::uint8_t>(FillState::kFilling) || !reader.Get(hasRate) ||
-      !reader.Get(rate) || !reader.Get(hasFull) || !reader.Get(full))
+      !reader.Get(rate) || !reader.Get(hasFull) || !reader.Get(full) || !reader.Get(forecast.madeAt))
     return false;
   forecast.state = static_cast<FillState>(state);
   forecast.fillBytesPerDay = hasRate != 0 ? std::optional(rate) : std::nullopt;
@@ -37,7 +38,8 @@ std::string EncodeHistoryRequest(const HistoryRequest& request) {
   writer.Put(static_cast<std::uint8_t>(request.type)).Put(request.ticket).Put(request.time).PutText(request.folder);
   if (request.type != HistoryRequestType::kSeries) {
     writer.Put(static_cast<std::uint32_t>(request.drives.size()));
-    for (const DriveSpace& drive : request.drives) writer.PutText(drive.key).Put(drive.total).Put(drive.available);
+    for (const DriveSpace& drive : request.drives)
+      writer.PutText(drive.key).Put(drive.total).Put(drive.available).Put(drive.files).Put(drive.filesFree);
   } else {
     writer.PutText(request.key).Put(request.span);
   }
@@ -56,7 +58,9 @@ bool DecodeHistoryRequest(std::string_view message, HistoryRequest& request) {
     if (!reader.GetCount(count, kLeastDriveBytes)) return false;
     request.drives.resize(count);
     for (DriveSpace& drive : request.drives)
-      if (!reader.GetText(drive.key) || !reader.Get(drive.total) || !reader.Get(drive.available)) return false;
+      if (!reader.GetText(drive.key) || !reader.Get(drive.total) || !reader.Get(drive.available) ||
+          !reader.Get(drive.files) || !reader.Get(drive.filesFree))
+        return false;
   } else if (!reader.GetText(request.key) || !reader.Get(request.span)) {
     return false;
   }
@@ -74,7 +78,8 @@ std::string EncodeHistoryAnswer(const HistoryAnswer& answer) {
     writer.Put(answer.now);
     PutForecast(writer, answer.forecast);
     writer.Put(static_cast<std::uint8_t>(answer.last)).Put(static_cast<std::uint32_t>(answer.samples.size()));
-    for (const SpaceSample& sample : answer.samples) writer.Put(sample.time).Put(sample.total).Put(sample.available);
+    for (const SpaceSample& sample : answer.samples)
+      writer.Put(sample.time).Put(sample.total).Put(sample.available).Put(sample.files).Put(sample.filesFree);
   }
   return writer.Take();
 }
@@ -103,7 +108,9 @@ bool DecodeHistoryAnswer(std::string_view message, HistoryAnswer& answer) {
   answer.last = last != 0;
   answer.samples.resize(count);
   for (SpaceSample& sample : answer.samples)
-    if (!reader.Get(sample.time) || !reader.Get(sample.total) || !reader.Get(sample.available)) return false;
+    if (!reader.Get(sample.time) || !reader.Get(sample.total) || !reader.Get(sample.available) ||
+        !reader.Get(sample.files) || !reader.Get(sample.filesFree))
+      return false;
   return reader.AtEnd();
 }
 

@@ -30,18 +30,29 @@ constexpr const char* kSchema =
     "PRAGMA journal_size_limit=1048576;"
     "CREATE TABLE IF NOT EXISTS drives(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS minute_samples(drive INTEGER NOT NULL, minute INTEGER NOT NULL,"
-    " total INTEGER NOT NULL, available INTEGER NOT NULL, PRIMARY KEY(minute, drive)) WITHOUT ROWID;"
+    " total INTEGER NOT NULL, available INTEGER NOT NULL, files INTEGER, files_free INTEGER,"
+    " PRIMARY KEY(minute, drive)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS hour_samples(drive INTEGER NOT NULL, hour INTEGER NOT NULL,"
-    " total INTEGER NOT NULL, available INTEGER NOT NULL, PRIMARY KEY(hour, drive)) WITHOUT ROWID;";
+    " total INTEGER NOT NULL, available INTEGER NOT NULL, files INTEGER, files_free INTEGER,"
+    " PRIMARY KEY(hour, drive)) WITHOUT ROWID;";
+// The files (inodes) came to the samples later: a file without them gains the columns in place,
+// every sample kept (those before read as not counted).
+constexpr const char* kHasFiles = "SELECT COUNT(*) FROM pragma_table_info('minute_samples') WHERE name = 'files'";
+constexpr const char* kAddFiles =
+    "ALTER TABLE minute_samples ADD COLUMN files INTEGER;"
+    "ALTER TABLE minute_samples ADD COLUMN files_free INTEGER;"
+    "ALTER TABLE hour_samples ADD COLUMN files INTEGER;"
+    "ALTER TABLE hour_samples ADD COLUMN files_free INTEGER;";
 
 constexpr const char* kAddDrive = "INSERT OR IGNORE INTO drives(key) VALUES(?1)";
 constexpr const char* kAddSample =
-    "INSERT OR REPLACE INTO minute_samples(drive, minute, total, available)"
-    " SELECT id, ?2, ?3, ?4 FROM drives WHERE key = ?1";
+    "INSERT OR REPLACE INTO minute_samples(drive, minute, total, available, files, files_free)"
+    " SELECT id, ?2, ?3, ?4, ?5, ?6 FROM drives WHERE key = ?1";
 // Whole hours before the cutoff become one sample each: the mean of their minutes.
 constexpr const char* kFoldHours =
-    "INSERT OR IGNORE INTO hour_samples(drive, hour, total, available)"
-    " SELECT drive, minute / 60, CAST(AVG(total) AS INTEGER), CAST(AVG(available) AS INTEGER)"
+    "INSERT OR IGNORE INTO hour_samples(drive, hour, total, available, files, files_free)"
+    " SELECT drive, minute / 60, CAST(AVG(total) AS INTEGER), CAST(AVG(available) AS INTEGER),"
+    " CAST(AVG(files) AS INTEGER), CAST(AVG(files_free) AS INTEGER)"
     " FROM minute_samples WHERE minute < ?1 * 60 GROUP BY drive, minute / 60";
 constexpr const char* kDropMinutes = "DELETE FROM minute_samples WHERE minute < ?1 * 60";
 constexpr const char* kDropHours = "DELETE FROM hour_samples WHERE hour < ?1";
@@ -51,10 +62,12 @@ constexpr const char* kDropDrives =
 // An hourly sample stands at the middle of its hour; minute samples count from the first hour not
 // folded, so a minute written after its hour was folded (a clock set back) is not read twice.
 constexpr const char* kReadSamples =
-    "SELECT h.hour * 3600 + 1800, h.total, h.available FROM hour_samples h JOIN drives d ON d.id = h.drive"
+    "SELECT h.hour * 3600 + 1800, h.total, h.available, COALESCE(h.files, 0), COALESCE(h.files_free, 0)"
+    " FROM hour_samples h JOIN drives d ON d.id = h.drive"
     " WHERE d.key = ?1 AND h.hour >= ?2"
     " UNION ALL"
-    " SELECT m.minute * 60, m.total, m.available FROM minute_samples m JOIN drives d ON d.id = m.drive"
+    " SELECT m.minute * 60, m.total, m.available, COALESCE(m.files, 0), COALESCE(m.files_free, 0)"
+    " FROM minute_samples m JOIN drives d ON d.id = m.drive"
     " WHERE d.key = ?1 AND m.minute >= ?3"
     " AND m.minute >= 60 * (SELECT COALESCE(MAX(hour) + 1, 0) FROM hour_samples)"
     " ORDER BY 1";
@@ -111,6 +124,21 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   // A file system that cannot rename without replacing: a new link to a name taken fails instead.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   return ::unlink(from.c_str()) == 0;
+}
+
+// Gives a file made before the files (inodes) were kept their columns, once, in one transaction.
+SqlResult AddFilesColumns(sqlite3* db) {
+  WriteTransaction transaction(db);
+  if (!transaction.Begun().Ok()) return transaction.Begun();
+  SqlResult result;
+  bool has = false;
+  {
+    const Statement count = Prepare(db, kHasFiles, result);
+    if (!result.Ok()) return result;
+    has = sqlite3_step(count.get()) == SQLITE_ROW && sqlite3_column_int64(count.get(), 0) > 0;
+  }
+  if (!has) result = Execute(db, kAddFiles);
+  return result.Ok() ? transaction.Commit() : result;
 }
 
 std::string UtcStamp(std::int64_t time) {
@@ -177,6 +205,7 @@ SqlResult SqliteDriveHistory::SetUp(sqlite3* db) {
   SqlResult result;
   for (int waited = 0; waited <= kBusyTimeoutMs; waited += static_cast<int>(kPause.count())) {
     result = Execute(db, kSchema);
+    if (result.Ok()) result = AddFilesColumns(db);
     const int primary = result.code & 0xFF;
     if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return result;
     std::this_thread::sleep_for(kPause);
@@ -221,6 +250,8 @@ SqlResult SqliteDriveHistory::Store(std::span<const DriveSpace> drives, std::int
     BindInteger(addSample.get(), 2, FloorDivide(now, 60));
     BindInteger(addSample.get(), 3, Stored(drive.total));
     BindInteger(addSample.get(), 4, Stored(drive.available));
+    BindInteger(addSample.get(), 5, Stored(drive.files));
+    BindInteger(addSample.get(), 6, Stored(drive.filesFree));
     result = ResultOf(db, sqlite3_step(addSample.get()));
     sqlite3_reset(addSample.get());
     if (!result.Ok()) return result;
@@ -258,8 +289,8 @@ SqlResult SqliteDriveHistory::Read(const std::string& key, std::int64_t since, s
   int code = SQLITE_ROW;
   while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
     const auto column = [&](int index) { return sqlite3_column_int64(read.get(), index); };
-    samples.push_back({column(0), static_cast<std::uint64_t>(std::max<sqlite3_int64>(0, column(1))),
-                       static_cast<std::uint64_t>(std::max<sqlite3_int64>(0, column(2)))});
+    const auto count = [&](int index) { return static_cast<std::uint64_t>(std::max<sqlite3_int64>(0, column(index))); };
+    samples.push_back({column(0), count(1), count(2), count(3), count(4)});
   }
   return ResultOf(db_.get(), code);
 }

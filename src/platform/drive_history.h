@@ -14,6 +14,9 @@ struct SpaceSample {
   std::int64_t time = 0;
   std::uint64_t total = 0;
   std::uint64_t available = 0;  // available to unprivileged users
+  // The file system's files (inodes) in all and free; 0 in all where it keeps no count.
+  std::uint64_t files = 0;
+  std::uint64_t filesFree = 0;
 };
 
 // One drive's space now, known by its history key (DriveHistoryKey in drives/drive_history_key.h).
@@ -21,6 +24,8 @@ struct DriveSpace {
   std::string key;
   std::uint64_t total = 0;
   std::uint64_t available = 0;
+  std::uint64_t files = 0;  // files (inodes) in all and free; 0 in all where not counted
+  std::uint64_t filesFree = 0;
 };
 
 enum class FillState { kTooLittleHistory, kNotFilling, kFilling };
@@ -33,6 +38,8 @@ struct FillForecast {
   std::optional<double> fillBytesPerDay;
   // Seconds until no space is available; set only while filling.
   std::optional<std::int64_t> fullInSeconds;
+  // The history's clock when it was made (seconds since the Unix epoch).
+  std::int64_t madeAt = 0;
 
   bool operator==(const FillForecast&) const = default;
 };

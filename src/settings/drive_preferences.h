@@ -34,6 +34,9 @@ struct DrivePreference {
 struct CheckLevels {
   int warning = 0;
   int critical = 0;
+  // The used share of files (inodes) from which a check warns or is critical; -1: as for the space.
+  int filesWarning = -1;
+  int filesCritical = -1;
 };
 CheckLevels CheckLevelsFor(int warningLevel);
 

@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "drives/drive_history_key.h"
 #include "drives/fill_forecast.h"
@@ -14,9 +17,8 @@
 namespace quarvelin {
 namespace {
 
-constexpr HistorySpan kSpans[] = {HistorySpan::kDay, HistorySpan::kWeek, HistorySpan::kYear};
-const char* const kSpanNames[] = {"Last day", "Last week", "Last year"};
-const char* const kSpanStarts[] = {"a day ago", "a week ago", "a year ago"};
+const char* const kSpanNames[] = {"Last 6 hours", "Last day", "Last week", "Last month", "Last year"};
+const char* const kSpanStarts[] = {"6 hours ago", "a day ago", "a week ago", "a month ago", "a year ago"};
 
 int IndexOf(HistorySpan span) { return static_cast<int>(span); }
 
@@ -48,13 +50,18 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("Summary"));
   summary_->setWordWrap(true);
+  reading_ = new QLabel(this);
+  reading_->setObjectName(QStringLiteral("Reading"));
+  reading_->setAccessibleName(QStringLiteral("Reading"));
+  reading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  plot_->onReading = [this](const QString& reading) { reading_->setText(reading); };
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
 
   auto* top = new QHBoxLayout;
   top->addWidget(spanCaption);
   top->addWidget(spans_);
-  top->addStretch();
+  top->addWidget(reading_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(summary_, 1);
   bottom->addWidget(close);
@@ -62,11 +69,15 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
   layout->addLayout(top);
   layout->addWidget(plot_, 1);
   layout->addLayout(bottom);
-  resize(560, 340);
+  resize(600, 360);
 
-  spans_->setCurrentIndex(IndexOf(span_));
+  fitting_ = !history_.ChosenSpan().has_value();
+  span_ = history_.ChosenSpan().value_or(HistorySpan::kYear);
+  ShowSpanChoice(span_);
   connect(spans_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0 && index < static_cast<int>(std::size(kSpans))) ShowSpan(kSpans[index]);
+    if (index < 0 || index >= static_cast<int>(std::size(kHistorySpans))) return;
+    history_.ChooseSpan(kHistorySpans[index]);
+    ShowSpan(kHistorySpans[index]);
   });
   connect(&history_, &HistoryLink::Came, this, [this] { TakeSeries(); });
   Reload();
@@ -74,12 +85,19 @@ DriveHistoryWindow::DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget 
 
 void DriveHistoryWindow::ShowSpan(HistorySpan span) {
   span_ = span;
-  if (spans_->currentIndex() != IndexOf(span)) spans_->setCurrentIndex(IndexOf(span));
+  fitting_ = false;
+  ShowSpanChoice(span);
   Reload();
 }
 
+// The combo box shows the span without taking it for the user's choice.
+void DriveHistoryWindow::ShowSpanChoice(HistorySpan span) {
+  const QSignalBlocker quiet(spans_);
+  spans_->setCurrentIndex(IndexOf(span));
+}
+
 void DriveHistoryWindow::Reload() {
-  asked_ = history_.Keeper().AskSeries(target_.key, SpanSeconds(span_));
+  asked_ = history_.Keeper().AskSeries(target_.key, SpanSeconds(fitting_ ? HistorySpan::kYear : span_));
   askedSpan_ = span_;
   history_.Follow();
   if (asked_ != 0) summary_->setText(QStringLiteral("Reading the drive history..."));
@@ -94,10 +112,17 @@ void DriveHistoryWindow::TakeSeries() {
 
 void DriveHistoryWindow::Show(HistorySeries series) {
   const std::int64_t now = series.now;
+  if (fitting_) {
+    fitting_ = false;
+    span_ = askedSpan_ = SpanShowing(series.samples.empty() ? 0 : now - series.samples.front().time);
+    ShowSpanChoice(span_);
+  }
   const std::int64_t span = SpanSeconds(askedSpan_);
   HistoryPlotData shown;
   shown.samples = std::move(series.samples);
+  std::erase_if(shown.samples, [&](const SpaceSample& sample) { return sample.time < now - span; });
   const FillForecast& forecast = series.forecast;
+  shown.spanSeconds = span;
   shown.from = now - span;
   shown.now = now;
   shown.to = RightEdge(now, span, forecast);
@@ -109,6 +134,15 @@ void DriveHistoryWindow::Show(HistorySeries series) {
   plot_->SetData(std::move(shown));
   summary_->setText(text);
   plot_->setAccessibleDescription(text);
+}
+
+// Esc closes the window, as in the other windows, wherever the focus is.
+void DriveHistoryWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString DriveHistoryWindow::Summary() const { return summary_->text(); }

@@ -27,10 +27,13 @@ struct DriveHistoryTarget {
 // The target for a surveyed drive: its history key and its caption ("C: (/)").
 DriveHistoryTarget HistoryTargetOf(const Drive& drive, int warningLevel);
 
-// "Drive History": one drive's used space over the last day, week or year, the warning level and
-// the forecast to the moment it is full, with the same in words for screen readers ("Used 70 % now,
-// 64 % a week ago; full in about 3 days"). It asks the history for the span's samples when it opens
-// and when the span changes, and shows them when they come; it makes no OS call of its own.
+// "Drive History": one drive's used space over the last 6 hours, day, week, month or year, the
+// warning level and the forecast to the moment it is full, with the same in words for screen
+// readers ("Used 70 % now, 64 % a week ago; full in about 3 days"), and the reading of the sample
+// under the plot's cursor. It opens on the span the user chose last while the program runs, else
+// on the shortest that shows the whole history (asking for the year and showing the part that
+// span covers). It asks the history for the span's samples when it opens and when the span
+// changes, and shows them when they come; it makes no OS call of its own. Esc closes it.
 class DriveHistoryWindow : public QWidget {
  public:
   DriveHistoryWindow(HistoryLink& history, DriveHistoryTarget target, QWidget* parent = nullptr);
@@ -39,7 +42,11 @@ class DriveHistoryWindow : public QWidget {
   // Asks the history again for the chosen span.
   void Reload();
   QString Summary() const;
+  HistorySpan Span() const { return span_; }
   DriveHistoryPlot& Plot() { return *plot_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void TakeSeries();
@@ -47,12 +54,16 @@ class DriveHistoryWindow : public QWidget {
 
   HistoryLink& history_;
   DriveHistoryTarget target_;
+  void ShowSpanChoice(HistorySpan span);
+
   HistorySpan span_ = HistorySpan::kWeek;
+  bool fitting_ = false;     // the span is chosen to fit the history when it comes
   std::uint64_t asked_ = 0;  // the ticket of the series awaited, 0 when none
   HistorySpan askedSpan_ = HistorySpan::kWeek;
   QComboBox* spans_;
   DriveHistoryPlot* plot_;
   QLabel* summary_;
+  QLabel* reading_;
 };
 
 // Opens the window for a drive beside the owner, as a window of its own deleted when closed.

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
+#include "drives/history_summary.h"
 #include "platform/history_keeper.h"
 
 class QSocketNotifier;
@@ -22,6 +24,11 @@ class HistoryLink : public QObject {
   HistoryKeeper& Keeper() { return keeper_; }
   // Called after handing the keeper something: takes what has come already and watches for the rest.
   void Follow();
+  // The span the user last chose in a history window, kept while the program runs.
+  std::optional<HistorySpan> ChosenSpan() const { return chosenSpan_; }
+  void ChooseSpan(HistorySpan span) { chosenSpan_ = span; }
+  // The ticket of the forecasts asked at start, which name only drives whose history holds one.
+  std::uint64_t startTicket = 0;
 
  signals:
   // Answers may have come: take them from the keeper.
@@ -33,6 +40,7 @@ class HistoryLink : public QObject {
   HistoryKeeper& keeper_;
   QPointer<QSocketNotifier> notifier_;
   QTimer* waitTimer_;
+  std::optional<HistorySpan> chosenSpan_;
 };
 
 }  // namespace quarvelin

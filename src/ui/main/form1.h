@@ -77,7 +77,8 @@ class TForm1 : public Form, public SettingsTarget {
   // One pass over the drives: the drive list, FixedTotals, the TOTAL row and the details panel.
   void RefreshData();
   void FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
-                      std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB, int warningLevel);
+                      std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB, int warningLevel,
+                      int filesUsedPercent = -1);
   void FillTotalsPanel();
   // The drive of the selected row as the latest refresh found it; nullptr when no drive row is
   // selected (the TOTAL row, or none).
@@ -115,6 +116,8 @@ class TForm1 : public Form, public SettingsTarget {
   void HideDriveClick();
   // Hands a sample of every listed drive to the history; the forecasts follow when it has stored it.
   void RecordHistorySample();
+  // Asks the history for the forecasts it holds, once the window is first shown.
+  void AskStartForecasts();
   // Takes what the history has answered: its notices, and the forecasts of the latest sample.
   void TakeHistoryNews();
   // The drive entries of the menus made available for the selected drive (made first where they
@@ -302,6 +305,7 @@ class TForm1 : public Form, public SettingsTarget {
     std::int64_t freeKb = 0;
   };
   std::vector<SampledDrive> sampledDrives_;
+  std::vector<DriveSpace> SampledSpaces();  // fills sampledDrives_
   std::uint64_t sampleTicket_ = 0;
   std::vector<FillForecast> sampleForecasts_;
   // A drive's forecast as the pane and the row's reading give it.
@@ -317,6 +321,9 @@ class TForm1 : public Form, public SettingsTarget {
     std::optional<int> ownLevel;
     const ForecastNote* forecast = nullptr;
     std::uint64_t forecastsMade = 0;
+    std::int64_t files = -1;  // the drive's files (inodes) in all and free; -1 where not counted
+    std::int64_t filesFree = -1;
+    int warningLevel = 0;
     bool operator==(const NotesSource&) const = default;
   };
   std::optional<NotesSource> notesShown_;  // none: the pane shows no drive's notes

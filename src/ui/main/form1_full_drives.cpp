@@ -22,17 +22,36 @@ void TForm1::TellFullDrives() {
 void TForm1::RecordHistorySample() {
   HistoryLink* link = History();
   if (link == nullptr) return;
+  sampleTicket_ = link->Keeper().Record(SampledSpaces());
+  link->Follow();
+}
+
+// Once, just after the window is first shown: the forecasts the history holds already, without
+// waiting for the first minute's sample; they come as a sample's do.
+void TForm1::AskStartForecasts() {
+  if (drives_.empty()) return;
+  HistoryLink* link = History();
+  if (link == nullptr) return;
+  sampleTicket_ = link->startTicket = link->Keeper().AskForecasts(SampledSpaces());
+  link->Follow();
+}
+
+// Every measurable drive listed, as the history knows it; remembered to match the forecasts to.
+std::vector<DriveSpace> TForm1::SampledSpaces() {
   sampledDrives_.clear();
   std::vector<DriveSpace> spaces;
   for (const Drive& drive : drives_) {
     if (!drive.Measurable()) continue;
-    const DriveSpace space{DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
-                           static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))};
+    DriveSpace space{DriveHistoryKey(drive), static_cast<std::uint64_t>(drive.bytes->total),
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(drive.bytes->available, 0))};
+    if (drive.inodes && drive.inodes->total > 0) {
+      space.files = static_cast<std::uint64_t>(drive.inodes->total);
+      space.filesFree = static_cast<std::uint64_t>(std::max<std::int64_t>(drive.inodes->free, 0));
+    }
     spaces.push_back(space);
     sampledDrives_.push_back({space, drive.identity, drive.Caption(), drive.freeKb});
   }
-  sampleTicket_ = link->Keeper().Record(spaces);
-  link->Follow();
+  return spaces;
 }
 
 // The forecasts for the pane, and a notification for a drive that will soon be full; a change the
@@ -48,12 +67,15 @@ void TForm1::TakeHistoryNews() {
   if (!history.TakeForecasts(ticket, sampleForecasts_) || ticket != sampleTicket_ ||
       sampleForecasts_.size() != sampledDrives_.size())
     return;
+  // The forecasts asked at start name only the drives whose history holds one.
+  const bool atStart = ticket == History()->startTicket;
   forecasts_.clear();
   ++forecastsMade_;
   anyFilling_ = false;
   for (std::size_t i = 0; i < sampledDrives_.size(); ++i) {
     const SampledDrive& drive = sampledDrives_[i];
     const FillForecast& forecast = sampleForecasts_[i];
+    if (atStart && forecast.state == FillState::kTooLittleHistory) continue;
     const bool filling = forecast.state == FillState::kFilling;
     forecasts_[drive.identity] = {filling, FillForecastText(forecast)};
     anyFilling_ = anyFilling_ || filling;

@@ -20,18 +20,26 @@ void ShowHeading(Label& heading, const QString& base, const QString& suffix) {
   heading.SetText(FittedHeading(base, suffix, heading.fontMetrics(), heading.width()));
 }
 
-// Says in words what the gauge's red says: the drive is at or above the warning level.
-QString WarningDescription(bool reached, int level) {
+// Says in words what the gauge's red says: the drive (or its files) is at or above the warning level.
+QString WarningDescription(bool reached, bool byFiles, int level) {
+  if (byFiles) return QStringLiteral("Its files at or above the warning level of %1 %").arg(level);
   return (reached ? QStringLiteral("At or above the warning level of %1 %")
                   : QStringLiteral("Below the warning level of %1 %"))
       .arg(level);
 }
 
+// "Files: 1 234 used, 56 free (96 %)": a drive's files (inodes), where its file system counts them.
+QString FilesLine(std::int64_t files, std::int64_t filesFree) {
+  return QStringLiteral("Files: ") + Utf8Text(GroupThousands(std::to_string(files - filesFree))) +
+         QStringLiteral(" used, ") + Utf8Text(GroupThousands(std::to_string(filesFree))) + QStringLiteral(" free (") +
+         QString::number(UsedPercent(filesFree, files)) + QStringLiteral(" %)");
+}
+
 }  // namespace
 
 void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::string_view fileSystem,
-                            std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB,
-                            int warningLevel) {
+                            std::string_view serialNumber, std::int64_t totalKB, std::int64_t freeKB, int warningLevel,
+                            int filesUsedPercent) {
   ShowHeading(*Label11, headingBase, Utf8Text(HeadingSuffixOfType(typeCode)));
   Label14->setEnabled(true);
   Label16->setEnabled(true);
@@ -50,9 +58,10 @@ void TForm1::FillDrivePanel(const QString& headingBase, int typeCode, std::strin
   Label15->SetText(Utf8Text(fileSystem));
   Label17->SetText(Utf8Text(serialNumber));
   Gauge1->SetValue(UsedPercent(freeKB, totalKB));
-  const bool warningReached = Gauge1->Value() >= warningLevel;
+  const bool spaceReached = Gauge1->Value() >= warningLevel;
+  const bool warningReached = spaceReached || filesUsedPercent >= warningLevel;
   Gauge1->SetColor(warningReached ? kRed : kNavy);
-  Gauge1->SetDescription(WarningDescription(warningReached, warningLevel));
+  Gauge1->SetDescription(WarningDescription(warningReached, !spaceReached && warningReached, warningLevel));
   const std::int64_t usedKB = totalKB - freeKB;
   Label5->SetText(Utf8Text(BytesText(totalKB)));
   Label6->SetText(Utf8Text(BytesText(usedKB)));
@@ -87,6 +96,11 @@ void TForm1::FillTotalsPanel() {
 // says. Made again only when one of them has changed.
 void TForm1::ShowDriveNotes(const Drive& drive) {
   NotesSource source{drivePreferences_.OwnLevel({drive.uuid, drive.mountPoint}), nullptr, forecastsMade_};
+  if (drive.inodes && drive.inodes->total > 0) {
+    source.files = drive.inodes->total;
+    source.filesFree = drive.inodes->free;
+    source.warningLevel = LevelOf(drive);
+  }
   if (!forecasts_.empty()) {
     if (const auto found = forecasts_.find(drive.identity); found != forecasts_.end()) source.forecast = &found->second;
   }
@@ -94,12 +108,19 @@ void TForm1::ShowDriveNotes(const Drive& drive) {
   notesShown_ = source;
   const QString ownLine = source.ownLevel ? OwnLevelPaneLine(*source.ownLevel) : QString();
   const QString forecastLine = source.forecast != nullptr ? Utf8Text(source.forecast->text) : QString();
+  const QString filesLine = source.files > 0 ? FilesLine(source.files, source.filesFree) : QString();
   QString all = ownLine;
-  if (!all.isEmpty() && !forecastLine.isEmpty()) all += QLatin1Char('\n');
-  all += forecastLine;
+  for (const QString& line : {forecastLine, filesLine}) {
+    if (!all.isEmpty() && !line.isEmpty()) all += QLatin1Char('\n');
+    all += line;
+  }
   if (Gauge1->toolTip() != all) Gauge1->setToolTip(all);
   const bool filling = source.forecast != nullptr && source.forecast->filling;
-  ShowPaneNote(filling || ownLine.isEmpty() ? forecastLine : ownLine);
+  const bool filesScarce = source.files > 0 && UsedPercent(source.filesFree, source.files) >= source.warningLevel;
+  if (filesScarce)
+    ShowPaneNote(filesLine);
+  else
+    ShowPaneNote(filling || ownLine.isEmpty() ? forecastLine : ownLine);
 }
 
 // The title row's note, shortened to its room; its hint and screen readers give it whole.

@@ -1,12 +1,14 @@
 // The drive list refresh: one pass over the drives rewrites the drive list, FixedTotals, the TOTAL
 // row with its hint and the details panel.
 #include <QHashFunctions>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "drives/drive.h"
+#include "drives/full_drive_alerts.h"
 #include "drives/size_texts.h"
 #include "ui/controls/handler_guard.h"
 #include "ui/controls/utf8_text.h"
@@ -82,12 +84,14 @@ void TForm1::RebuildRows() {
   }
 }
 
-// The first pass selects the first drive; later a list without a selection gets it back, unless
-// the TOTAL row holds it, which no drive row then shares.
+// The first pass selects the first drive and, once it is shown, asks for the forecasts the history
+// holds; later a list without a selection gets it back, unless the TOTAL row holds it, which no
+// drive row then shares.
 void TForm1::SettleSelection() {
   if (flags_.firstRefresh) {
     ListView1->SetSelected(0, true);
     Timer_Refresh->SetInterval(TrackBar1->Position());  // a stored refresh speed takes effect here
+    QTimer::singleShot(0, this, [this] { AskStartForecasts(); });
     flags_.firstRefresh = false;
   }
   if (ListView1->SelectedCount() == 0 && ListView2->SelectedCount() == 0) ListView1->SetSelected(0, true);
@@ -127,7 +131,7 @@ void TForm1::RefreshRow(int row, const Drive& drive) {
   if (ListView1->Selected(row) && !ListView2->Selected(0)) {
     const int type = static_cast<int>(std::clamp<std::int64_t>(typeCode, INT32_MIN, INT32_MAX));
     FillDrivePanel(caption, type, drive.volumeFileSystem, drive.serial, drive.totalKb, drive.freeKb,
-                   driveLevels_[static_cast<std::size_t>(row)]);
+                   driveLevels_[static_cast<std::size_t>(row)], FilesUsedPercent(drive.inodes));
     ShowDriveNotes(drive);
   }
 }

@@ -66,10 +66,10 @@ TEST(DriveHistoryWindowTest, SaysTheUseAndForecastToPeopleAndScreenReaders) {
   auto* spans = window.findChild<QComboBox*>("Spans");
   ASSERT_NE(spans, nullptr);
   EXPECT_EQ(spans->currentText(), "Last week");
-  spans->setCurrentIndex(0);
+  spans->setCurrentIndex(1);
   EXPECT_EQ(window.Plot().Data().from, kNow - kDay);
   EXPECT_EQ(window.Summary(), "Used 70 % now, 67 % a day ago; full in about 3 days");
-  spans->setCurrentIndex(2);
+  spans->setCurrentIndex(4);
   EXPECT_EQ(window.Summary(), "Used 70 % now, 64 % 7 days ago; full in about 3 days");
 }
 

@@ -117,6 +117,9 @@ TEST_F(DriveMenuTest, TheMinuteSampleGivesTheForecastAndTellsOfADriveSoonFull) {
     const DriveSpace space{"mount: on /data", static_cast<std::uint64_t>(100 * kGiB), available};
     scripted.history.Record(std::span<const DriveSpace>(&space, 1));
   }
+  // The forecast said "within a day" an hour before already: told only after a whole hour of it.
+  scripted.history.now = now - 3600;
+  Form1().RecordHistorySample();
   scripted.history.now = now;
   scripted.notifier.TakeSummaries();
   Select(1);

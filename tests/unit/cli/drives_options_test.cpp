@@ -133,6 +133,15 @@ TEST(DrivesOptions, CheckLevelsAndForms) {
   EXPECT_TRUE(Parse({"--check", "-c", "99"}).options.levelsGiven);
   EXPECT_TRUE(Parse({"--warning=85"}).options.levelsGiven);
   EXPECT_FALSE(Parse({"--check", "/srv"}).options.levelsGiven);
+  // -W and -K: free files (inodes) in percent, apart from the space's levels.
+  const ParsedDrivesOptions files = Parse({"--check", "-W", "10", "--icritical=5"});
+  ASSERT_EQ(files.error, "");
+  EXPECT_EQ(files.options.filesWarningFree, 10);
+  EXPECT_EQ(files.options.filesCriticalFree, 5);
+  EXPECT_FALSE(files.options.levelsGiven);
+  EXPECT_FALSE(Parse({"--check"}).options.filesWarningFree.has_value());
+  EXPECT_EQ(Parse({"--check", "-W", "5", "-K", "10"}).error,
+            "the free files' warning level 5 is below their critical level 10");
 
   // A bad command line that asks for --check still gets the check's UNKNOWN status.
   const std::vector<std::string_view> bad{"--bogus", "--check"};

@@ -68,6 +68,31 @@ TEST(CheckDrives, StatusesFollowTheLevelsAndUnreachableIsCritical) {
   }
 }
 
+// Files (inodes) count as space does: at the space's levels unless -W and -K give free shares.
+TEST(CheckDrives, FilesRunningOutWarnAndGoCriticalAsSpaceDoes) {
+  const struct {
+    std::int64_t filesFree;  // of 1000
+    int filesWarning;        // used %, -1: as for the space
+    int filesCritical;
+    CheckStatus status;
+    std::string summary;
+  } cases[] = {
+      {500, -1, -1, CheckStatus::kOk, "DRIVES OK - 1 drive, fullest C: / 50% used"},
+      {80, -1, -1, CheckStatus::kWarning, "DRIVES WARNING - C: / 50% used, 92% of files used"},
+      {40, -1, -1, CheckStatus::kCritical, "DRIVES CRITICAL - C: / 50% used, 96% of files used"},
+      {80, 95, 99, CheckStatus::kOk, "DRIVES OK - 1 drive, fullest C: / 50% used"},  // -W 5 -K 1
+      {40, 95, 99, CheckStatus::kWarning, "DRIVES WARNING - C: / 50% used, 96% of files used"},
+  };
+  for (const auto& c : cases) {
+    DriveSurvey survey = Survey({'C'});
+    survey.rows[0].inodes = DriveInodes{1000, c.filesFree};
+    const std::vector<CheckLevels> levels{{90, 95, c.filesWarning, c.filesCritical}};
+    const CheckReport report = CheckDrives(survey, levels, {});
+    EXPECT_EQ(report.status, c.status) << c.summary;
+    EXPECT_TRUE(report.text.starts_with(c.summary + " | ")) << report.text;
+  }
+}
+
 TEST(CheckDrives, PerformanceDataGivesUsedBytesLevelsAndTotal) {
   const CheckReport report = CheckDrives(Survey({'C', 'D', 'G', 'Z'}), 80, 90);
   const std::string data = report.text.substr(report.text.find(" | ") + 3);

@@ -68,8 +68,8 @@ std::vector<ForecastCase> ForecastCases() {
        "Too little history yet"},
       {"one sample", Minutes(0, 0, SteadyFill), 0, FillState::kTooLittleHistory, 0, 0, "Too little history yet"},
       {"no samples", {}, 0, FillState::kTooLittleHistory, 0, 0, "Too little history yet"},
-      {"samples older than six hours only", Minutes(0, 3 * kHour, SteadyFill), 10 * kHour, FillState::kTooLittleHistory,
-       0, 0, "Too little history yet"},
+      {"samples older than a day only", Minutes(0, 3 * kHour, SteadyFill), 28 * kHour, FillState::kTooLittleHistory, 0,
+       0, "Too little history yet"},
       {"the samples of the last six hours only",
        Joined(Minutes(0, 3 * kHour, [](auto) { return 500.0; }), Minutes(4 * kHour, 10 * kHour, SteadyFill)),
        10 * kHour, FillState::kFilling, 24, 90, "At this rate full in about 4 days"},
@@ -157,30 +157,47 @@ TEST(DriveHistoryKeyTest, TheUuidWhereThereIsOneElseSourceAndMountPoint) {
   EXPECT_EQ(DriveHistoryKey(drive), "uuid:1b2c-33");
 }
 
-// One pass of the alert rule: the forecast's time to full (negative: not filling; no value: too
-// little history), the share available, and whether the user is told.
+// One pass of the alert rule: when (hours after the first), the forecast's time to full (negative:
+// not filling; no value: too little history), the share available, and whether the user is told.
 struct AlertStep {
+  double atHours;
   std::optional<double> fullInHours;
   int availablePercent;
   bool told;
 };
 
-FillForecast ForecastOf(std::optional<double> fullInHours) {
-  if (!fullInHours) return {};
-  if (*fullInHours < 0) return {FillState::kNotFilling, -1.0, std::nullopt};
-  return {FillState::kFilling, 1.0, static_cast<std::int64_t>(*fullInHours * kHour)};
+FillForecast ForecastOf(double atHours, std::optional<double> fullInHours) {
+  FillForecast forecast;
+  if (fullInHours && *fullInHours < 0) forecast = {FillState::kNotFilling, -1.0, std::nullopt};
+  if (fullInHours && *fullInHours >= 0)
+    forecast = {FillState::kFilling, 1.0, static_cast<std::int64_t>(*fullInHours * kHour)};
+  forecast.madeAt = kStart + static_cast<std::int64_t>(atHours * kHour);
+  return forecast;
 }
 
-TEST(FillAlertsTest, TellsOncePerCrossingAndAgainOnlyAfterTwoDaysAway) {
+TEST(FillAlertsTest, TellsAfterAWholeHourOnceAndAgainAfterTwoDaysOrThreeDaysAway) {
   const std::vector<std::pair<const char*, std::vector<AlertStep>>> cases = {
-      {"soon and scarce", {{20, 30, true}, {19, 30, false}, {10, 20, false}}},
-      {"soon but plenty available", {{20, 50, false}, {10, 40, false}, {9, 39, true}}},
-      {"scarce but far", {{25, 10, false}, {48, 10, false}, {24, 10, true}}},
-      {"back above a day is not enough", {{20, 30, true}, {30, 30, false}, {47, 30, false}, {20, 30, false}}},
-      {"back above two days re-arms", {{20, 30, true}, {49, 30, false}, {20, 30, true}}},
-      {"stopping re-arms", {{20, 30, true}, {-1, 30, false}, {20, 30, true}}},
-      {"too little history changes nothing", {{20, 30, true}, {std::nullopt, 30, false}, {20, 30, false}}},
-      {"too little history tells nothing", {{std::nullopt, 1, false}, {std::nullopt, 1, false}}},
+      {"soon and scarce for a whole hour",
+       {{0, 20, 30, false}, {0.5, 19, 30, false}, {1, 18, 30, true}, {2, 10, 20, false}}},
+      {"soon but plenty available", {{0, 20, 50, false}, {1, 10, 40, false}, {2, 9, 39, true}}},
+      {"scarce but far", {{0, 25, 10, false}, {1, 48, 10, false}, {2, 24, 10, false}, {3, 24, 10, true}}},
+      {"an hour broken by a longer forecast starts anew",
+       {{0, 20, 30, false}, {0.5, 30, 30, false}, {1, 20, 30, false}, {1.9, 20, 30, false}, {2, 20, 30, true}}},
+      {"back above a day or two is not enough",
+       {{0, 20, 30, false},
+        {1, 20, 30, true},
+        {2, 30, 30, false},
+        {3, 71, 30, false},
+        {4, 20, 30, false},
+        {5, 20, 30, false}}},
+      {"back above three days re-arms",
+       {{0, 20, 30, false}, {1, 20, 30, true}, {2, 73, 30, false}, {3, 20, 30, false}, {4, 20, 30, true}}},
+      {"two days later re-arms", {{0, 20, 30, false}, {1, 20, 30, true}, {25, 20, 30, false}, {49, 20, 30, true}}},
+      {"stopping re-arms",
+       {{0, 20, 30, false}, {1, 20, 30, true}, {2, -1, 30, false}, {3, 20, 30, false}, {4, 20, 30, true}}},
+      {"too little history changes nothing",
+       {{0, 20, 30, false}, {1, 20, 30, true}, {1.5, std::nullopt, 30, false}, {2, 20, 30, false}}},
+      {"too little history tells nothing", {{0, std::nullopt, 1, false}, {5, std::nullopt, 1, false}}},
   };
   for (const auto& [name, steps] : cases) {
     SCOPED_TRACE(name);
@@ -188,16 +205,19 @@ TEST(FillAlertsTest, TellsOncePerCrossingAndAgainOnlyAfterTwoDaysAway) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const AlertStep& step = steps[i];
       const std::uint64_t available = kTotal / 100 * static_cast<std::uint64_t>(step.availablePercent);
-      EXPECT_EQ(alerts.Judge("uuid:a", ForecastOf(step.fullInHours), kTotal, available), step.told) << "step " << i;
+      EXPECT_EQ(alerts.Judge("uuid:a", ForecastOf(step.atHours, step.fullInHours), kTotal, available), step.told)
+          << "step " << i;
     }
   }
 }
 
 TEST(FillAlertsTest, EachDriveIsJudgedOnItsOwn) {
   FillAlerts alerts;
-  EXPECT_TRUE(alerts.Judge("uuid:a", ForecastOf(5), kTotal, kTotal / 10));
-  EXPECT_TRUE(alerts.Judge("uuid:b", ForecastOf(5), kTotal, kTotal / 10));
-  EXPECT_FALSE(alerts.Judge("uuid:a", ForecastOf(5), kTotal, kTotal / 10));
+  EXPECT_FALSE(alerts.Judge("uuid:a", ForecastOf(0, 5), kTotal, kTotal / 10));
+  EXPECT_TRUE(alerts.Judge("uuid:a", ForecastOf(1, 5), kTotal, kTotal / 10));
+  EXPECT_FALSE(alerts.Judge("uuid:b", ForecastOf(1, 5), kTotal, kTotal / 10));
+  EXPECT_TRUE(alerts.Judge("uuid:b", ForecastOf(2, 5), kTotal, kTotal / 10));
+  EXPECT_FALSE(alerts.Judge("uuid:a", ForecastOf(2, 5), kTotal, kTotal / 10));
 }
 
 TEST(FillAlertsTest, TheSummaryNamesTheDriveAndTheTime) {

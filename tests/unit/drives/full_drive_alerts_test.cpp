@@ -165,3 +165,35 @@ TEST(FullDriveAlerts, BodyGivesTheFreeSpaceAsTheListShowsItAndNearlyFullIsCritic
 
 }  // namespace
 }  // namespace quarvelin
+
+namespace quarvelin {
+namespace {
+
+// A drive with plenty of space whose files (inodes) run out: told by its files, once per crossing,
+// on their own hysteresis; a file system that counts no files is never told by them.
+TEST(FullDriveAlertsFiles, FilesPassingTheLevelAreToldOnTheirOwn) {
+  std::vector<Drive> drives = DrivesOf({ScriptedOf({'D', 40, State::kMeasured, "srv"})});
+  ASSERT_EQ(drives.size(), 1u);
+  drives[0].mountPoint = "/srv";
+  FullDriveAlerts alerts;
+  const auto pass = [&](std::optional<DriveInodes> inodes) {
+    drives[0].inodes = inodes;
+    std::vector<std::string> told;
+    for (const DesktopNotification& notice : alerts.Pass(drives, 90))
+      told.push_back(notice.summary + " / " + notice.body);
+    return told;
+  };
+  const std::string caption = drives[0].Caption();
+  EXPECT_TRUE(pass(std::nullopt).empty());
+  EXPECT_TRUE(pass(DriveInodes{1000, 200}).empty());
+  EXPECT_EQ(pass(DriveInodes{1000, 50}),
+            std::vector<std::string>{caption + " has used 95 % of its files / 50 files free"});
+  EXPECT_TRUE(pass(DriveInodes{1000, 45}).empty()) << "once per crossing";
+  EXPECT_TRUE(pass(DriveInodes{1000, 105}).empty()) << "89.5 % rounds to 90: not re-armed";
+  EXPECT_TRUE(pass(DriveInodes{1000, 120}).empty()) << "88 %: re-armed";
+  EXPECT_EQ(pass(DriveInodes{1000, 1}).size(), 1u);
+  EXPECT_EQ(FullFilesSummary("D: (/srv)", 95), "D: (/srv) has used 95 % of its files");
+}
+
+}  // namespace
+}  // namespace quarvelin

@@ -70,5 +70,39 @@ TEST(HistorySummaryTest, ThePanesForecastComesFromTheLastSixHoursAtTheHistorysCl
   EXPECT_EQ(FillForecastText(forecast), "At this rate full in about 4 hours");  // 20 % left at 5 % an hour
 }
 
+TEST(HistorySummaryTest, ThePanesForecastBridgesANightWithTheMachineOff) {
+  // Three hours filling 5 % an hour from 40 % used, ten hours off, three more hours of it: the
+  // six hours sampled reach back over the night.
+  testing::MemoryDriveHistory history;
+  auto& samples = history.samples["uuid:a"];
+  const auto availableAt = [](std::int64_t filled) {
+    return kTotal / 100 * 60 - kTotal / 20 * static_cast<std::uint64_t>(filled) / kHour;
+  };
+  for (std::int64_t t = 0; t <= 3 * kHour; t += 600) samples.push_back({kNow - 16 * kHour + t, kTotal, availableAt(t)});
+  for (std::int64_t t = 0; t <= 3 * kHour; t += 600)
+    samples.push_back({kNow - 3 * kHour + t, kTotal, availableAt(3 * kHour + t)});
+  history.now = kNow;
+  const FillForecast forecast = ForecastOfDrive(history, "uuid:a");
+  EXPECT_EQ(FillForecastText(forecast), "At this rate full in about 6 hours");  // 30 % left at 5 % an hour
+  EXPECT_EQ(history.reads, 2) << "the last six hours, then the day";
+}
+
+TEST(HistorySummaryTest, AShortPauseAfterAFillKeepsTheSummaryAndThePaneOnTheTrend) {
+  // Hourly samples from 10 % to 60 % used, then twelve one-minute samples without change.
+  testing::MemoryDriveHistory history;
+  auto& samples = history.samples["uuid:a"];
+  const std::int64_t start = kNow - 5 * kHour - 12 * 60;
+  for (std::uint64_t hour = 0; hour <= 5; ++hour)
+    samples.push_back({start + static_cast<std::int64_t>(hour) * kHour, kTotal, kTotal / 100 * (90 - 10 * hour)});
+  for (std::int64_t minute = 1; minute <= 12; ++minute)
+    samples.push_back({start + 5 * kHour + minute * 60, kTotal, kTotal * 4 / 10});
+  history.now = kNow;
+  const FillForecast forecast = ForecastOfDrive(history, "uuid:a");
+  EXPECT_EQ(FillForecastText(forecast), "At this rate full in about 4 hours");
+  const std::vector<SpaceSample> day = history.Samples("uuid:a", kNow - kDay);
+  EXPECT_EQ(HistorySummary(day, HistorySpan::kDay, kNow, forecast),
+            "Used 60 % now, 10 % 5 hours ago; full in about 4 hours");
+}
+
 }  // namespace
 }  // namespace quarvelin
