@@ -55,8 +55,9 @@ void NameMachines(std::vector<FleetMachine>& machines) {
 int UrgencyOf(const FleetMachine& machine, int warningLevel) {
   if (!machine.answering) return 0;
   const auto& drives = machine.drives;
-  if (std::any_of(drives.begin(), drives.end(),
-                  [&](const FleetDrive& d) { return d.unreachable || (d.Measurable() && d.UsedShare() >= warningLevel); }))
+  if (std::any_of(drives.begin(), drives.end(), [&](const FleetDrive& d) {
+        return d.unreachable || (d.Measurable() && d.UsedShare() >= warningLevel);
+      }))
     return 1;
   if (std::any_of(drives.begin(), drives.end(), FillsWithinADay)) return 2;
   return 3;

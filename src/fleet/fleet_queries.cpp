@@ -61,7 +61,8 @@ MachineState StateOf(const std::vector<SeriesPoint>& points, double serverTime) 
   return state;
 }
 
-void ReadMachines(const QueryAnswer& up, double serverTime, std::map<std::string, MachineState, std::less<>>& machines) {
+void ReadMachines(const QueryAnswer& up, double serverTime,
+                  std::map<std::string, MachineState, std::less<>>& machines) {
   for (const AnsweredSeries& series : up.series) {
     const std::string instance(LabelOf(series, "instance"));
     const MachineState state = StateOf(series.points, serverTime);
@@ -171,7 +172,9 @@ std::vector<std::string> FleetQueries(const std::vector<LabelMatcher>& matchers)
   const std::string selector = SelectorText(matchers);
   const std::string available = "node_filesystem_avail_bytes" + selector;
   std::vector<std::string> queries(static_cast<std::size_t>(FleetQuery::kCount));
-  const auto set = [&](FleetQuery query, std::string text) { queries[static_cast<std::size_t>(query)] = std::move(text); };
+  const auto set = [&](FleetQuery query, std::string text) {
+    queries[static_cast<std::size_t>(query)] = std::move(text);
+  };
   set(FleetQuery::kServerTime, "time()");
   set(FleetQuery::kUp, "up" + selector + "[5m]");
   set(FleetQuery::kSize, "node_filesystem_size_bytes" + selector);

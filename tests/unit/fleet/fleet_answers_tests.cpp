@@ -19,11 +19,21 @@ std::string ReadFile(const std::string& path) {
 
 // The recorded answers (see answers/README), FleetQuery's order.
 std::vector<std::string> RecordedAnswers() {
-  const char* names[] = {"00_time",         "01_up",           "02_size",         "03_avail",
-                         "04_free",         "05_files",        "06_files_free",   "07_readonly",
-                         "08_device_error", "09_fill_rate",    "10_own_unreachable", "11_last_answered"};
+  const char* names[] = {"00_time",
+                         "01_up",
+                         "02_size",
+                         "03_avail",
+                         "04_free",
+                         "05_files",
+                         "06_files_free",
+                         "07_readonly",
+                         "08_device_error",
+                         "09_fill_rate",
+                         "10_own_unreachable",
+                         "11_last_answered"};
   std::vector<std::string> bodies;
-  for (const char* name : names) bodies.push_back(ReadFile(std::string(QUARVELIN_FLEET_ANSWERS) + "/" + name + ".json"));
+  for (const char* name : names)
+    bodies.push_back(ReadFile(std::string(QUARVELIN_FLEET_ANSWERS) + "/" + name + ".json"));
   return bodies;
 }
 
@@ -118,7 +128,8 @@ TEST(FleetAnswers, AMachineIsAnsweringOnlyWhileUpAndFresh) {
     bodies[static_cast<std::size_t>(FleetQuery::kServerTime)] =
         R"({"status":"success","data":{"resultType":"scalar","result":[1800000000,"1800000000"]}})";
     bodies[static_cast<std::size_t>(FleetQuery::kUp)] = UpAnswer(c.values, c.lastAt);
-    bodies[static_cast<std::size_t>(FleetQuery::kLastAnswered)] = R"({"status":"success","data":{"resultType":"vector","result":[]}})";
+    bodies[static_cast<std::size_t>(FleetQuery::kLastAnswered)] =
+        R"({"status":"success","data":{"resultType":"vector","result":[]}})";
     const FleetReading reading = ReadFleet(bodies, EveryMount);
     ASSERT_EQ(reading.error, "") << c.what;
     const FleetMachine* web1 = Named(reading.fleet, "web1");
@@ -151,7 +162,8 @@ TEST(FleetAnswers, UnreadableAnswersAreOneErrorNeverAFleet) {
       {FleetQuery::kAvailable, R"({"status":5,"error":7})", "the server did not answer with success"},
       {FleetQuery::kServerTime, R"({"status":"success","data":{"resultType":"string","result":[1,"x"]}})",
        "the answer cannot be read: its result is not a vector"},
-      {FleetQuery::kSize, R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{"a":1},"value":[1,"2"]}]}})",
+      {FleetQuery::kSize,
+       R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{"a":1},"value":[1,"2"]}]}})",
        "the answer cannot be read: a series in it is not readable"},
       {FleetQuery::kAvailable, R"({"status":"success","data":{"resultType":"vector","result":[{"value":[1,"many"]}]}})",
        "the answer cannot be read: a series in it is not readable"},
