@@ -91,7 +91,8 @@ std::string FailureOf(Transfer& transfer, CURLcode result, const PrometheusAsk& 
   curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status == 200) return {};
   if ((status == 400 || status == 422 || status == 503) && transfer.body.starts_with('{')) return {};
-  if (status == 401 || status == 403) return "it refused the request (HTTP " + std::to_string(status) + "): check the token file";
+  if (status == 401 || status == 403)
+    return "it refused the request (HTTP " + std::to_string(status) + "): check the token file";
   return "it answered HTTP " + std::to_string(status);
 }
 

@@ -143,8 +143,8 @@ CheckReport CheckFleet(const Fleet& fleet, const FleetSurvey& rows, CheckLevels 
   }
   for (const FleetMachine& machine : fleet.machines)
     if (!machine.answering)
-      problems.push_back(
-          {CheckStatus::kCritical, -1, SafeText(machine.name, TextUse::kMonitoring) + " " + NotAnsweringText(machine, clock)});
+      problems.push_back({CheckStatus::kCritical, -1,
+                          SafeText(machine.name, TextUse::kMonitoring) + " " + NotAnsweringText(machine, clock)});
   std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
     return a.status != b.status ? a.status > b.status : a.share > b.share;
   });

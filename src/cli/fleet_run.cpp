@@ -43,8 +43,9 @@ CheckLevels LevelsOf(const DrivesOptions& options) {
 // The fleet's table: the machine first, then the local table's columns that other machines have.
 void FitStyle(const DrivesOptions& options, const FleetSurvey& rows, TableStyle& style) {
   if (!options.outputGiven && !options.posix) {
-    style.columns = options.inodes ? std::vector<std::string_view>{"target", "fstype", "itotal", "iused", "iavail", "ipcent"}
-                                   : std::vector<std::string_view>{"target", "fstype", "size", "avail", "share"};
+    style.columns = options.inodes
+                        ? std::vector<std::string_view>{"target", "fstype", "itotal", "iused", "iavail", "ipcent"}
+                        : std::vector<std::string_view>{"target", "fstype", "size", "avail", "share"};
   }
   style.totalLine = options.total;
   style.machines = rows.machines;
@@ -67,8 +68,8 @@ FleetRunOutcome RunFleet(const DrivesOptions& options, TableStyle style) {
   curl.Ask(ask, [&](PrometheusReply answered) { reply = std::move(answered); });
   if (!reply.failure.empty()) return {server + " cannot be asked: " + SafeText(reply.failure), kServerStatus, true};
   const LinuxMountRules rules;
-  FleetReading reading =
-      ReadFleet(reply.bodies, [&](std::string_view mountPoint, std::string_view type) { return rules.Listed(mountPoint, type); });
+  FleetReading reading = ReadFleet(
+      reply.bodies, [&](std::string_view mountPoint, std::string_view type) { return rules.Listed(mountPoint, type); });
   reply.bodies.clear();
   reply.bodies.shrink_to_fit();
   if (!reading.error.empty()) return {server + " gave no drives: " + SafeText(reading.error), kServerStatus, true};

@@ -20,7 +20,8 @@ CheckedServerUrl CheckServerUrl(std::string_view text) {
     checked.error = "the server's URL may not hold a user or password: name a token file in the settings";
   } else if (rest.find_first_of("?#") != std::string_view::npos) {
     checked.error = "the server's URL may not hold a query or fragment";
-  } else if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; })) {
+  } else if (std::any_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; })) {
     checked.error = "the server's URL may not hold blanks or control characters";
   }
   if (!checked.error.empty()) return checked;

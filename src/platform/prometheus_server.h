@@ -10,9 +10,9 @@
 namespace quarvelin {
 
 struct PrometheusAsk {
-  std::string serverUrl;  // the server's base URL (http or https), without a trailing '/'
-  std::string tokenFile;  // a file holding the bearer token or basic-auth password; empty: none
-  std::vector<std::string> queries;     // PromQL, each sent as the query parameter of /api/v1/query
+  std::string serverUrl;                    // the server's base URL (http or https), without a trailing '/'
+  std::string tokenFile;                    // a file holding the bearer token or basic-auth password; empty: none
+  std::vector<std::string> queries;         // PromQL, each sent as the query parameter of /api/v1/query
   std::chrono::milliseconds timeout{5000};  // for every answer together
 };
 

@@ -113,7 +113,8 @@ TEST(FleetForms, TheCheckGivesOneStatusWorstFirst) {
   const FleetSurvey rows = FleetSurveyOf(fleet, {}, {}, Clock);
   const CheckReport report = CheckFleet(fleet, rows, {90, 95}, Clock);
   EXPECT_EQ(report.status, CheckStatus::kCritical);
-  EXPECT_TRUE(report.text.starts_with("DRIVES CRITICAL - db2:/var 97% used, web1 not answering since T42, web2:/ 92% used |"))
+  EXPECT_TRUE(
+      report.text.starts_with("DRIVES CRITICAL - db2:/var 97% used, web1 not answering since T42, web2:/ 92% used |"))
       << report.text;
   EXPECT_NE(report.text.find("'db2:/var'=101711872B;"), std::string::npos) << report.text;
 
