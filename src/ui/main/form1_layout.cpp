@@ -9,6 +9,7 @@
 #include "settings/setting_declarations.h"
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
+#include "ui/fleet/fleet_window.h"
 #include "ui/history/history_link.h"
 #include "ui/main/drive_pictures.h"
 #include "ui/main/form1.h"
@@ -242,6 +243,7 @@ void TForm1::CreateMainMenu() {
   SystemInformation1->SetOpensModalWindow(true);
   WhatFills1 = MakeEntry(File1, "WhatFills1", "&What Fills This Drive...");
   DriveHistory1 = MakeEntry(File1, "DriveHistory1", "Drive &History...");
+  AddOtherMachinesEntry(*File1, machine_, *this);
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
   Exit1->setIcon(OpenDoorPicture());
