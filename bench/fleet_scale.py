@@ -48,12 +48,15 @@ def write_openmetrics(path, machines, drives, now):
                     out.write(line)
         labels = lambda m, d: (f'device="/dev/sd{d}",fstype="ext4",instance="node{m:04d}:9100",'
                                f'job="node",mountpoint="/srv/d{d:02d}"')
-        recent = [now - 120, now - 60, now - 15]
+        # The series go on for half an hour after they are made, so that the queries, made after
+        # promtool and the server's start, find them fresh.
+        ahead = now + 1800
+        recent = range(now - 120, ahead, 240)
         family('up', lambda m: (f'up{{instance="node{m:04d}:9100",job="node"}} 1 {t}\n'
-                                for t in range(now - 600, now - 14, 15)))
+                                for t in range(now - 600, ahead, 15)))
         family('node_filesystem_avail_bytes',
-               lambda m: (f'node_filesystem_avail_bytes{{{labels(m, d)}}} {size // 2 - (now - t) * (m + d)} {t}\n'
-                          for d in range(drives) for t in range(now - 75 * 60, now - 14, 300)))
+               lambda m: (f'node_filesystem_avail_bytes{{{labels(m, d)}}} {size // 2 - (t - now + 75 * 60) * (m + d)} {t}\n'
+                          for d in range(drives) for t in range(now - 75 * 60, ahead, 300)))
         for name, value in (('node_filesystem_size_bytes', size), ('node_filesystem_free_bytes', size // 2),
                             ('node_filesystem_files', 6553600), ('node_filesystem_files_free', 6000000),
                             ('node_filesystem_readonly', 0), ('node_filesystem_device_error', 0)):
