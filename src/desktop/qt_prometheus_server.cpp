@@ -49,7 +49,8 @@ std::string FailureOf(QNetworkReply& reply, const Question& question, bool& time
     return "it did not answer within " + SecondsText(question.timeout);
   }
   if (status == 200 || ((status == 400 || status == 422 || status == 503) && reply.bytesAvailable() > 0)) return {};
-  if (status == 401 || status == 403) return "it refused the request (HTTP " + std::to_string(status) + "): check the token file";
+  if (status == 401 || status == 403)
+    return "it refused the request (HTTP " + std::to_string(status) + "): check the token file";
   if (status != 0) return "it answered HTTP " + std::to_string(status);
   return reply.errorString().toStdString();
 }

@@ -71,7 +71,8 @@ void FillDrive(QTreeWidgetItem& item, const FleetDrive& drive, int warningLevel)
   item.setData(kUsed, kShareRole, static_cast<double>(drive.UsedShare()) / 100);
   item.setData(kUsed, kWarnedRole, drive.UsedShare() >= warningLevel);
   item.setText(kFullIn, Text(FullInColumnText(drive.forecast)));
-  for (const int column : {kSize, kFree, kUsed, kFullIn}) item.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  for (const int column : {kSize, kFree, kUsed, kFullIn})
+    item.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace
@@ -187,9 +188,9 @@ void FleetWindow::ShowFleet(Fleet fleet) {
   }
   tree_->addTopLevelItems(items);
   for (QTreeWidgetItem* item : items)
-    item->setExpanded(expanded.isEmpty() ? UrgencyOf(fleet.machines[static_cast<std::size_t>(items.indexOf(item))],
-                                                     warningLevel_) < 3
-                                         : expanded.contains(item->text(kName)));
+    item->setExpanded(expanded.isEmpty()
+                          ? UrgencyOf(fleet.machines[static_cast<std::size_t>(items.indexOf(item))], warningLevel_) < 3
+                          : expanded.contains(item->text(kName)));
   tree_->setUpdatesEnabled(true);
 }
 

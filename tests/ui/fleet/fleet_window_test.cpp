@@ -19,9 +19,18 @@ namespace {
 constexpr const char* kSettings = "/home/user/.config/quarvelin/quarvelin.ini";
 
 std::vector<std::string> RecordedAnswers() {
-  const char* names[] = {"00_time",     "01_up",           "02_size",          "03_avail",
-                         "04_free",     "05_files",        "06_files_free",    "07_readonly",
-                         "08_device_error", "09_fill_rate", "10_own_unreachable", "11_last_answered"};
+  const char* names[] = {"00_time",
+                         "01_up",
+                         "02_size",
+                         "03_avail",
+                         "04_free",
+                         "05_files",
+                         "06_files_free",
+                         "07_readonly",
+                         "08_device_error",
+                         "09_fill_rate",
+                         "10_own_unreachable",
+                         "11_last_answered"};
   std::vector<std::string> bodies;
   for (const char* name : names) {
     std::ifstream file(std::string(QUARVELIN_FLEET_ANSWERS) + "/" + name + ".json");
