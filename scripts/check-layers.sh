@@ -57,10 +57,10 @@ for d in src/*/; do
 done
 
 # Tests: the unit tests and test support link no Qt and no Linux services; the Linux tests link no windows.
-check_files "$(sources tests/unit)" '^(base/|platform/|drives/|settings/|cli/|probe/probe_messages\.h$|app/command_line\.h$|[^/]+$)' no
+check_files "$(sources tests/unit)" '^(base/|platform/|drives/|settings/|fleet/|cli/|probe/probe_messages\.h$|app/command_line\.h$|[^/]+$)' no
 check_files "$(sources tests/support | grep -v -e ui_events.h -e ui_test_main.cpp)" \
   '^(base/|platform/|drives/|settings/|[^/]+$)' no
-check_files "$(sources tests/linux)" '^(base/|platform/|probe/|scan/|linux/|drives/|settings/|\.\./(drives|cli)/[^/]+$|[^/]+$)' no
+check_files "$(sources tests/linux)" '^(base/|platform/|probe/|scan/|linux/|drives/|settings/|fleet/|\.\./(drives|cli)/[^/]+$|[^/]+$)' no
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures include(s) against the layers (see src/layers.txt)" >&2

@@ -16,6 +16,8 @@ packages=(
   python3  # bench/startup.py
   gdu ncdu  # bench/usage_vs_du.py: the disk-usage tools the scan is measured against
   dbus-daemon  # a private session bus for the desktop notification tests
+  libcurl4-openssl-dev  # quarvelin-drives --from: the Prometheus server's HTTP API
+  prometheus prometheus-node-exporter  # the fleet tests: a real server scraping real exporters
 )
 
 missing=()

@@ -22,8 +22,12 @@ constexpr std::string_view kColumnGap = "  ";
 constexpr std::string_view kCut = "...";
 constexpr std::size_t kNarrowestShortened = 10;
 
+// Other machines' tables start with the machine's name (see TableStyle::machines).
+constexpr DriveColumn kMachineColumn{"machine", "Machine", "machine", false, true, nullptr, nullptr};
+
 std::vector<const DriveColumn*> ColumnsOf(const TableStyle& style) {
   std::vector<const DriveColumn*> columns;
+  if (!style.machines.empty()) columns.push_back(&kMachineColumn);
   const bool byDefault = style.columns.empty();
   const std::span<const std::string_view> names = DefaultTableColumns();
   for (std::string_view name : byDefault ? std::vector<std::string_view>(names.begin(), names.end()) : style.columns)
@@ -174,6 +178,12 @@ void AppendLine(std::string& out, const Line& line, const std::vector<const Driv
   out += '\n';
 }
 
+// A row that tells something in place of figures: its first cell, then the note.
+void AppendNoteLine(std::string& out, const std::string& first, std::size_t width, const std::string& note) {
+  AppendCell(out, first, width, false, false);
+  out.append(kColumnGap).append(SafeText(note)).push_back('\n');
+}
+
 Json JsonOfDrive(const SurveyedDrive& drive, const std::vector<std::string_view>& columns) {
   Json object = Json::object();
   for (const DriveColumn& column : DriveColumns()) {
@@ -225,9 +235,15 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
   lines.reserve(survey.rows.size() + 2);
   Line& heading = lines.emplace_back();
   for (const DriveColumn* column : columns) heading.push_back(HeadingOf(*column, style));
-  for (const SurveyedDrive& drive : survey.rows) {
+  for (std::size_t row = 0; row < survey.rows.size(); ++row) {
     Line& line = lines.emplace_back();
-    for (const DriveColumn* column : columns) line.push_back(column->text(drive, units));
+    const bool noted = !style.notes.empty() && !style.notes[row].empty();
+    for (const DriveColumn* column : columns) {
+      if (column == &kMachineColumn)
+        line.push_back(SafeText(style.machines[row]));
+      else
+        line.push_back(noted ? std::string() : column->text(survey.rows[row], units));
+    }
   }
   if (style.columns.empty())
     lines.push_back(TotalLine(columns, survey, units));
@@ -239,6 +255,10 @@ std::string FormatTable(const DriveSurvey& survey, const TableStyle& style) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Only drive lines turn red: the window's totals gauge ignores the warning level too.
     const bool red = i > 0 && i <= survey.rows.size() && IsWarned(survey, i - 1, style);
+    if (i > 0 && i <= style.notes.size() && !style.notes[i - 1].empty()) {
+      AppendNoteLine(out, lines[i].front(), widths.front(), style.notes[i - 1]);
+      continue;
+    }
     AppendLine(out, lines[i], columns, widths, red);
   }
   return out;

@@ -22,6 +22,11 @@ struct TableStyle {
   std::vector<std::string_view> columns;
   bool posixHeadings = false;  // df -P's headings: Filesystem, 1024-blocks, Available, Capacity, ...
   bool totalLine = false;      // a chosen table ends in a "total" line over every drive (df --total)
+  // Other machines' drives: when not empty, each row's machine, in a leading "Machine" column.
+  std::vector<std::string> machines;
+  // When not empty: a row with a note shows it after its machine in place of the drive's cells
+  // ("not answering since 10:42").
+  std::vector<std::string> notes;
 };
 
 // The table for people: a heading line and a line per drive. On a terminal narrower than the

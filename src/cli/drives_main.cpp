@@ -19,6 +19,7 @@
 #include "cli/drive_usage_run.h"
 #include "cli/drive_view.h"
 #include "cli/drives_options.h"
+#include "cli/fleet_run.h"
 #include "cli/linux_drive_origins.h"
 #include "cli/monitoring_forms.h"
 #include "cli/terminal_text.h"
@@ -266,7 +267,20 @@ void TellDrivesLeftOut(std::size_t count, bool check, Printed& printed) {
   printed.status = static_cast<int>(quarvelin::CheckStatus::kWarning);
 }
 
+// --from: other machines' drives, from a Prometheus server; nothing of this machine is surveyed.
+int RunFromServer(const quarvelin::DrivesOptions& options) {
+  const quarvelin::FleetRunOutcome outcome = quarvelin::RunFleet(options, TableStyleOf(options, {}));
+  if (outcome.failed) return Fail(options, outcome.text, outcome.status);
+  if (!Print(outcome.text)) {
+    SayError(std::string("cannot write the output: ") + std::strerror(errno));
+    return options.form == quarvelin::OutputForm::kCheck ? static_cast<int>(quarvelin::CheckStatus::kUnknown)
+                                                         : kOutputStatus;
+  }
+  return outcome.status;
+}
+
 int Run(const quarvelin::DrivesOptions& options) {
+  if (options.fromUrl) return RunFromServer(options);
   const std::string table = options.tabFile.value_or(kLiveTable);
   quarvelin::LinuxDriveSystem system(table, quarvelin::ProbeHelperPath(), OneSurveyLimits(options.timeoutMs));
   system.AskEveryDriveAhead(options.all);

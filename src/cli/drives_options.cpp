@@ -5,6 +5,9 @@
 #include <charconv>
 #include <utility>
 
+#include "fleet/fleet_queries.h"
+#include "fleet/server_url.h"
+
 namespace quarvelin {
 namespace {
 
@@ -33,7 +36,8 @@ constexpr std::string_view kHelpTail =
     "the drive history cannot be kept),\n"
     "4 when the probe helper (quarvelin-probe) or the scan helper (quarvelin-scan) cannot be\n"
     "started or does not work, 5 when --usage was cut short (the drive stopped answering).\n"
-    "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n";
+    "With --check: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (a bad command line too).\n"
+    "With --from: 3 when the server cannot be asked or does not answer within --timeout.\n";
 
 // In an option's help, these stand for the --output fields, from the table of columns.
 constexpr std::string_view kAllFieldsMark = "{fields}";
@@ -275,6 +279,24 @@ std::string SetOutput(Reading& reading, std::optional<std::string_view> value, s
   return {};
 }
 
+std::string SetFrom(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  if (!value || value->empty()) return "option --from needs the Prometheus server's URL";
+  const CheckedServerUrl checked = CheckServerUrl(*value);
+  if (!checked.error.empty()) return "option --from: " + checked.error;
+  reading.options.fromUrl = checked.url;
+  return {};
+}
+
+std::string SetMatch(Reading& reading, std::optional<std::string_view> value, std::string_view) {
+  if (!value) return "option --match needs a label selector such as '{job=\"node\"}'";
+  ParsedLabelSelector parsed = ParseLabelSelector(*value);
+  if (parsed.error.empty()) parsed.error = FleetSelectorProblem(parsed.matchers);
+  if (!parsed.error.empty()) return "option --match: " + parsed.error;
+  reading.options.matchers = std::move(parsed.matchers);
+  reading.options.matchGiven = true;
+  return {};
+}
+
 constexpr unsigned kTableOrJson = kTableOnly | FormBit(OutputForm::kJson);
 constexpr unsigned kTableOrCheck = kTableOnly | FormBit(OutputForm::kCheck);
 
@@ -339,7 +361,15 @@ const std::array kOptions{
     OptionEntry{'\0', "--timeout", Value::kNeeded, kEveryForm, SetTimeout, "SECONDS",
                 "how long to wait for slow mounts (default 5); a mount that has\n"
                 "not answered by then is unreachable. The limit is per mount, for\n"
-                "all its calls together (df's two and a read of its first entry)"},
+                "all its calls together (df's two and a read of its first entry);\n"
+                "with --from, for the server"},
+    OptionEntry{'\0', "--from", Value::kNeeded, kTableOrJson | FormBit(OutputForm::kCheck), SetFrom, "URL",
+                "the drives of every machine a Prometheus server watches (its node\n"
+                "exporters' series), with a leading Machine column; the secret it is\n"
+                "asked with comes from the settings' [Fleet] Token File="},
+    OptionEntry{'\0', "--match", Value::kNeeded, kTableOrJson | FormBit(OutputForm::kCheck), SetMatch, "SELECTOR",
+                "with --from, only the machines this label selector picks\n"
+                "({job=\"node\"}, {instance=~\"db.*\"})"},
     OptionEntry{'\0', "--help", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::help>, "", "show this help and exit"},
     OptionEntry{'\0', "--version", Value::kNone, kEveryForm, SetFlag<&DrivesOptions::version>, "",
                 "show the version and exit"},
@@ -451,6 +481,18 @@ class ArgumentReader {
   bool pathsOnly_ = false;
 };
 
+// --from reads other machines: what picks local drives does nothing with it.
+std::string FleetCombinationProblem(const DrivesOptions& options) {
+  if (!options.fromUrl) return options.matchGiven ? "option --match does nothing without --from" : "";
+  if (!options.paths.empty()) return "--from takes no PATH";
+  for (const auto& [given, name] : {std::pair{options.usage, "--usage"},
+                                    {options.tabFile.has_value(), "--tab-file"},
+                                    {options.localOnly, "-l"},
+                                    {options.all, "-a"}})
+    if (given) return std::string("option ") + name + " does nothing with --from";
+  return {};
+}
+
 }  // namespace
 
 ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> arguments) {
@@ -468,6 +510,7 @@ ParsedDrivesOptions ParseDrivesOptions(std::span<const std::string_view> argumen
       *options.filesWarningFree < *options.filesCriticalFree)
     parsed.error = "the free files' warning level " + std::to_string(*options.filesWarningFree) +
                    " is below their critical level " + std::to_string(*options.filesCriticalFree);
+  if (parsed.error.empty()) parsed.error = FleetCombinationProblem(options);
   if (parsed.error.empty() && options.form == OutputForm::kCheck && options.warningLevel > options.criticalLevel)
     parsed.error = "the warning level " + std::to_string(options.warningLevel) + " is above the critical level " +
                    std::to_string(options.criticalLevel);

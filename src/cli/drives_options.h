@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/drive_columns.h"
+#include "fleet/label_selector.h"
 #include "settings/setting_declarations.h"
 
 // The command line of quarvelin-drives.
@@ -42,6 +43,9 @@ struct DrivesOptions {
   std::vector<std::string> paths;          // only the drives holding these paths
   bool usage = false;                      // --usage: what fills the drive of the path (kTable or kJson form)
   int depth = 3;                           // --depth: levels of the --usage tree
+  std::optional<std::string> fromUrl;      // --from: other machines' drives from this Prometheus server
+  std::vector<LabelMatcher> matchers;      // --match: only the machines these select
+  bool matchGiven = false;
   bool help = false;
   bool version = false;
 };

@@ -2,11 +2,13 @@
 
 #include "desktop/desktop_notifier_dbus.h"
 #include "desktop/file_manager_linux.h"
+#include "desktop/qt_prometheus_server.h"
 #include "desktop/window_system_linux.h"
 #include "linux/helper_history_keeper.h"
 #include "linux/helper_usage_scan.h"
 #include "linux/history_folder.h"
 #include "linux/linux_drive_system.h"
+#include "linux/linux_mount_rules.h"
 #include "linux/media_command_linux.h"
 #include "linux/probe_helper_path.h"
 #include "linux/program_files_linux.h"
@@ -44,8 +46,11 @@ class LinuxMachine {
   HelperUsageScanner usageScanner_{ScanHelperPath()};
   // Its helper starts at the first sample or question, not at start-up.
   HelperHistoryKeeper history_{HistoryHelperPath(), DefaultHistoryFolder()};
-  Machine services_{drives_, registry_, version_,      system_,    windows_,       media_,
-                    files_,  files_,    &fileManager_, &notifier_, &usageScanner_, &history_};
+  // Makes nothing until the user first opens Other Machines.
+  QtPrometheusServer prometheus_;
+  LinuxMountRules mountRules_;
+  Machine services_{drives_, registry_,     version_,   system_,        windows_,  media_,       files_,
+                    files_,  &fileManager_, &notifier_, &usageScanner_, &history_, &prometheus_, &mountRules_};
 };
 
 }  // namespace quarvelin

@@ -7,6 +7,7 @@
 #include "platform/history_keeper.h"
 #include "platform/media_command.h"
 #include "platform/program_files.h"
+#include "platform/prometheus_server.h"
 #include "platform/registry.h"
 #include "platform/settings_storage.h"
 #include "platform/system_facts.h"
@@ -32,6 +33,10 @@ struct Machine {
   DriveUsageScanner* usageScanner = nullptr;
   // Keeps every drive's space over time, away from the windows' process; none where no history is kept.
   HistoryKeeper* history = nullptr;
+  // Asks a Prometheus server about other machines' drives; none where the network is not used.
+  PrometheusServer* prometheus = nullptr;
+  // The local drive list's rules for which mounts are drives, for other machines' mounts.
+  const MountRules* mountRules = nullptr;
 };
 
 }  // namespace quarvelin

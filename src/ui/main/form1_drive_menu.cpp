@@ -50,8 +50,11 @@ void TForm1::CreateDriveMenu() {
     menu->insertAction(before, made);
     return made;
   };
-  WhatFills1 = entry(File1, N2, "WhatFills1", "&What Fills This Drive...");
-  DriveHistory1 = entry(File1, N2, "DriveHistory1", "Drive &History...");
+  // Before the other machines' entry, where there is one, as the menu always listed them.
+  QAction* drivesBefore = File1->findChild<QAction*>(QStringLiteral("OtherMachines1"));
+  if (drivesBefore == nullptr) drivesBefore = N2;
+  WhatFills1 = entry(File1, drivesBefore, "WhatFills1", "&What Fills This Drive...");
+  DriveHistory1 = entry(File1, drivesBefore, "DriveHistory1", "Drive &History...");
   DriveMenu = new QMenu(this);
   DriveMenu->setObjectName(QStringLiteral("DriveMenu"));
   OpenDrive1 = entry(DriveMenu, nullptr, "OpenDrive1", "&Open");

@@ -233,6 +233,7 @@ TEST_F(LayoutTest, MainMenuEntriesCaptionsSeparatorsPicturesAndCheckMarks) {
       {"File1", "SystemInformation1", "&System Information", true, false, false},
       {"File1", "WhatFills1", "&What Fills This Drive...", false, false, false},
       {"File1", "DriveHistory1", "Drive &History...", false, false, false},
+      {"File1", "OtherMachines1", "Other Machines...", false, false, false},
       {"File1", "N2", nullptr, false, false, false},
       {"File1", "Exit1", "&Exit", true, false, false},
       {"Options1", "AlwaysOnTop1", "&Always On Top", false, true, false},
