@@ -40,8 +40,8 @@ void FillModel(UsageTreeModel& model) {
   }
   std::sort(folders.begin(), folders.end(),
             [](const UsageEntry& a, const UsageEntry& b) { return a.totals.bytes > b.totals.bytes; });
-  model.SetListing(0, folders);
-  for (std::uint32_t folder = 0; folder < kFolders; ++folder) model.SetListing(folder + 1, files[folder]);
+  model.SetListing(0, 0, folders);
+  for (std::uint32_t folder = 0; folder < kFolders; ++folder) model.SetListing(folder + 1, 0, files[folder]);
 }
 
 struct Scene {
