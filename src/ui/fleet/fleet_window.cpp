@@ -232,8 +232,9 @@ bool FleetWindow::AskForServer() {
   return true;
 }
 
-void AddOtherMachinesEntry(QMenu& menu, Machine& machine, QWidget& mainWindow) {
-  QAction* entry = menu.addAction(QObject::tr("Other Machines..."));
+void AddOtherMachinesEntry(QMenu& menu, QAction* before, Machine& machine, QWidget& mainWindow) {
+  auto* entry = new QAction(QObject::tr("Other Machines..."), &menu);
+  menu.insertAction(before, entry);
   entry->setObjectName(QStringLiteral("OtherMachines1"));
   entry->setStatusTip(QObject::tr("The drives of the machines a Prometheus server watches"));
   QObject::connect(entry, &QAction::triggered, &mainWindow, [&machine, &mainWindow] {

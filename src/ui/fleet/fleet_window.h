@@ -53,6 +53,6 @@ class FleetWindow final : public QWidget {
 
 // Adds "Other Machines..." to the menu: it opens the window, made at its first use (after asking
 // for the server's URL when none is set).
-void AddOtherMachinesEntry(QMenu& menu, Machine& machine, QWidget& mainWindow);
+void AddOtherMachinesEntry(QMenu& menu, QAction* before, Machine& machine, QWidget& mainWindow);
 
 }  // namespace quarvelin

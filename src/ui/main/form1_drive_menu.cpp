@@ -8,6 +8,7 @@
 #include "drives/drive_history_key.h"
 #include "ui/controls/utf8_text.h"
 #include "ui/drive_level/drive_level_dialog.h"
+#include "ui/fleet/fleet_window.h"
 #include "ui/history/drive_history_window.h"
 #include "ui/main/form1.h"
 #include "ui/usage/usage_window.h"
@@ -50,11 +51,9 @@ void TForm1::CreateDriveMenu() {
     menu->insertAction(before, made);
     return made;
   };
-  // Before the other machines' entry, where there is one, as the menu always listed them.
-  QAction* drivesBefore = File1->findChild<QAction*>(QStringLiteral("OtherMachines1"));
-  if (drivesBefore == nullptr) drivesBefore = N2;
-  WhatFills1 = entry(File1, drivesBefore, "WhatFills1", "&What Fills This Drive...");
-  DriveHistory1 = entry(File1, drivesBefore, "DriveHistory1", "Drive &History...");
+  WhatFills1 = entry(File1, N2, "WhatFills1", "&What Fills This Drive...");
+  DriveHistory1 = entry(File1, N2, "DriveHistory1", "Drive &History...");
+  AddOtherMachinesEntry(*File1, N2, machine_, *this);
   DriveMenu = new QMenu(this);
   DriveMenu->setObjectName(QStringLiteral("DriveMenu"));
   OpenDrive1 = entry(DriveMenu, nullptr, "OpenDrive1", "&Open");

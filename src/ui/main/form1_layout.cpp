@@ -10,7 +10,6 @@
 #include "ui/controls/after_first_paint.h"
 #include "ui/controls/connect_handler.h"
 #include "ui/controls/control_font.h"
-#include "ui/fleet/fleet_window.h"
 #include "ui/history/history_link.h"
 #include "ui/main/drive_pictures.h"
 #include "ui/main/form1.h"
@@ -243,7 +242,6 @@ void TForm1::CreateMainMenu() {
   File1 = MakeMenu(MainMenu1, "File1", "&File");
   SystemInformation1 = MakeEntry(File1, "SystemInformation1", "&System Information");
   SystemInformation1->SetOpensModalWindow(true);
-  AddOtherMachinesEntry(*File1, machine_, *this);
   N2 = MakeSeparator(File1, "N2");
   Exit1 = MakeEntry(File1, "Exit1", "&Exit");
 

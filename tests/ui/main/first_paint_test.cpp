@@ -25,14 +25,15 @@ TEST_F(FirstPaintTest, TheMenusDriveEntriesPicturesAndNoticesComeAfterTheFirstPa
 
   f.show();
   ASSERT_TRUE(WaitFor([&] { return f.DriveMenu != nullptr; }));
-  EXPECT_EQ(EntryNames(*f.File1), QStringList({"SystemInformation1", "WhatFills1", "DriveHistory1", "N2", "Exit1"}));
+  EXPECT_EQ(EntryNames(*f.File1),
+            QStringList({"SystemInformation1", "WhatFills1", "DriveHistory1", "OtherMachines1", "N2", "Exit1"}));
   EXPECT_EQ(f.DriveMenu->actions().size(), 6);
   for (const QAction* pictured : {f.SystemInformation1, f.Exit1, f.AboutQuarvelin1})
     EXPECT_FALSE(pictured->icon().isNull()) << pictured->objectName().toStdString();
   EXPECT_EQ(scripted.notifier.TakeSummaries(), std::vector<std::string>{"C: (SYSTEM) is 75 % full"});
 
   f.CompleteCreation();
-  EXPECT_EQ(f.File1->actions().size(), 5) << "made once";
+  EXPECT_EQ(f.File1->actions().size(), 6) << "made once";
   EXPECT_TRUE(scripted.notifier.TakeSummaries().empty());
 }
 
