@@ -11,35 +11,13 @@
 #include <memory>
 #include <sstream>
 
+#include "recorded_fleet_answers.h"
 #include "scripted_machine.h"
 
 namespace quarvelin {
 namespace {
 
 constexpr const char* kSettings = "/home/user/.config/quarvelin/quarvelin.ini";
-
-std::vector<std::string> RecordedAnswers() {
-  const char* names[] = {"00_time",
-                         "01_up",
-                         "02_size",
-                         "03_avail",
-                         "04_free",
-                         "05_files",
-                         "06_files_free",
-                         "07_readonly",
-                         "08_device_error",
-                         "09_fill_rate",
-                         "10_own_unreachable",
-                         "11_last_answered"};
-  std::vector<std::string> bodies;
-  for (const char* name : names) {
-    std::ifstream file(std::string(QUARVELIN_FLEET_ANSWERS) + "/" + name + ".json");
-    std::ostringstream text;
-    text << file.rdbuf();
-    bodies.push_back(text.str());
-  }
-  return bodies;
-}
 
 // Keeps each question until the test answers it.
 struct ScriptedServer : PrometheusServer {
@@ -80,7 +58,7 @@ TEST_F(FleetWindowTest, ShowsEveryMachineThenItsDrivesTheMostUrgentFirst) {
   ASSERT_EQ(server.asked.size(), 1u);
   EXPECT_EQ(server.asked[0].serverUrl, "http://prom:9090");
   EXPECT_EQ(server.asked[0].tokenFile, "/t");
-  server.Answer({{}, false, RecordedAnswers()});
+  server.Answer({{}, false, testing::RecordedFleetAnswers()});
   Settle();
   QTreeWidget& tree = window->Tree();
   ASSERT_EQ(tree.topLevelItemCount(), 3);
@@ -102,7 +80,7 @@ TEST_F(FleetWindowTest, ShowsEveryMachineThenItsDrivesTheMostUrgentFirst) {
 
 TEST_F(FleetWindowTest, AServerThatStopsAnsweringIsSaidOnceInTheWindow) {
   window->RefreshNow();
-  server.Answer({{}, false, RecordedAnswers()});
+  server.Answer({{}, false, testing::RecordedFleetAnswers()});
   Settle();
   window->RefreshNow();
   server.Answer({"it did not answer within 15 s", true, {}});
@@ -115,7 +93,7 @@ TEST_F(FleetWindowTest, AServerThatStopsAnsweringIsSaidOnceInTheWindow) {
   for (QWidget* shown : QApplication::topLevelWidgets())
     EXPECT_EQ(qobject_cast<QMessageBox*>(shown), nullptr);  // no box
   window->RefreshNow();
-  server.Answer({{}, false, RecordedAnswers()});
+  server.Answer({{}, false, testing::RecordedFleetAnswers()});
   Settle();
   EXPECT_TRUE(window->Status().startsWith("3 machines")) << window->Status().toStdString();
 }

@@ -6,36 +6,10 @@
 #include <vector>
 
 #include "fleet/fleet_queries.h"
+#include "recorded_fleet_answers.h"
 
 namespace quarvelin {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The recorded answers (see answers/README), FleetQuery's order.
-std::vector<std::string> RecordedAnswers() {
-  const char* names[] = {"00_time",
-                         "01_up",
-                         "02_size",
-                         "03_avail",
-                         "04_free",
-                         "05_files",
-                         "06_files_free",
-                         "07_readonly",
-                         "08_device_error",
-                         "09_fill_rate",
-                         "10_own_unreachable",
-                         "11_last_answered"};
-  std::vector<std::string> bodies;
-  for (const char* name : names)
-    bodies.push_back(ReadFile(std::string(QUARVELIN_FLEET_ANSWERS) + "/" + name + ".json"));
-  return bodies;
-}
 
 bool EveryMount(std::string_view, std::string_view) { return true; }
 
@@ -46,7 +20,7 @@ const FleetMachine* Named(const Fleet& fleet, std::string_view name) {
 }
 
 TEST(FleetAnswers, RecordedAnswersGiveEveryMachineAndItsDrives) {
-  const FleetReading reading = ReadFleet(RecordedAnswers(), EveryMount);
+  const FleetReading reading = ReadFleet(testing::RecordedFleetAnswers(), EveryMount);
   ASSERT_EQ(reading.error, "");
   const Fleet& fleet = reading.fleet;
   EXPECT_EQ(fleet.serverTime, 1797590214);
@@ -88,7 +62,8 @@ TEST(FleetAnswers, RecordedAnswersGiveEveryMachineAndItsDrives) {
 
 TEST(FleetAnswers, MountsTheLocalListLeavesOutAreLeftOut) {
   const FleetReading reading =
-      ReadFleet(RecordedAnswers(), [](std::string_view, std::string_view fileSystem) { return fileSystem != "ext4"; });
+      ReadFleet(testing::RecordedFleetAnswers(),
+                [](std::string_view, std::string_view fileSystem) { return fileSystem != "ext4"; });
   ASSERT_EQ(reading.error, "");
   for (const FleetMachine& machine : reading.fleet.machines)
     for (const FleetDrive& drive : machine.drives) EXPECT_EQ(drive.fileSystem, "tmpfs");
@@ -124,7 +99,7 @@ TEST(FleetAnswers, AMachineIsAnsweringOnlyWhileUpAndFresh) {
       {"down throughout", {0, 0}, kNow - 5, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> bodies = RecordedAnswers();
+    std::vector<std::string> bodies = testing::RecordedFleetAnswers();
     bodies[static_cast<std::size_t>(FleetQuery::kServerTime)] =
         R"({"status":"success","data":{"resultType":"scalar","result":[1800000000,"1800000000"]}})";
     bodies[static_cast<std::size_t>(FleetQuery::kUp)] = UpAnswer(c.values, c.lastAt);
@@ -140,7 +115,7 @@ TEST(FleetAnswers, AMachineIsAnsweringOnlyWhileUpAndFresh) {
 }
 
 TEST(FleetAnswers, ADownMachineIsSilentSinceItsLastAnswerOfTheDay) {
-  std::vector<std::string> bodies = RecordedAnswers();
+  std::vector<std::string> bodies = testing::RecordedFleetAnswers();
   bodies[static_cast<std::size_t>(FleetQuery::kLastAnswered)] =
       R"({"status":"success","data":{"resultType":"vector","result":[{"metric":{"instance":"127.0.0.1:19109"},"value":[1797590214,"1797580000"]}]}})";
   const FleetReading reading = ReadFleet(bodies, EveryMount);
@@ -170,14 +145,14 @@ TEST(FleetAnswers, UnreadableAnswersAreOneErrorNeverAFleet) {
       {FleetQuery::kUp, R"({"status":"success"})", "the answer cannot be read: its data is missing"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> bodies = RecordedAnswers();
+    std::vector<std::string> bodies = testing::RecordedFleetAnswers();
     bodies[static_cast<std::size_t>(c.query)] = c.body;
     const FleetReading reading = ReadFleet(bodies, EveryMount);
     EXPECT_EQ(reading.error, c.error) << c.body;
     EXPECT_TRUE(reading.fleet.machines.empty()) << c.body;
   }
   // The answers that only add to the fleet may fail without losing it.
-  std::vector<std::string> bodies = RecordedAnswers();
+  std::vector<std::string> bodies = testing::RecordedFleetAnswers();
   bodies[static_cast<std::size_t>(FleetQuery::kFillRate)] = "not json";
   EXPECT_EQ(ReadFleet(bodies, EveryMount).error, "");
   EXPECT_EQ(ReadFleet(std::vector<std::string>(3), EveryMount).error, "the server's answers are incomplete");
